@@ -26,23 +26,22 @@ constexpr const char* kLanguagePackTag = "< Lang.Pack for KV.Kestrune 1.0 >";
 
 // ---- Start-up (StartUpServices.cpp) ----------------------------------------------------------
 
-extern QPointer<QWidget> HostForm;   // owner of the boxes and windows shown from here
-extern bool IncludeModulesReady;     // from the end of the set-up until FinishIncludeModules
-extern bool AddonSwitch;             // the add-on check may run (the host passes false)
+extern QPointer<QWidget> HostForm;      // owner of the boxes and windows shown from here
+extern bool IncludeModulesReady;        // from the end of the set-up until FinishIncludeModules
+extern bool AddonSwitch;                // the add-on check may run (the host passes false)
 extern std::string MinimumWindowsText;  // the system named in the not-supported window
 extern QPointer<QWidget> IncludePanel;
 
 // The numbered start-up set-up; answers true when start-up was cut short (older system, or
 // another copy running while stopIfRunning).
-bool InitIncludeModules(bool languageDumpFlag, bool stopIfRunning, QWidget* includePanel,
-                        WindowHandle ownerHandle, QWidget* ownerForm,
-                        const std::string& locationArgument, bool addonSwitch, bool locationFlag);
+bool InitIncludeModules(bool languageDumpFlag, bool stopIfRunning, QWidget* includePanel, WindowHandle ownerHandle,
+                        QWidget* ownerForm, const std::string& locationArgument, bool addonSwitch, bool locationFlag);
 // Answers true when no other copy runs, and also when the check itself fails.
 bool CheckSingleInstanceSafe(bool notify, WindowHandle ownerHandle, QWidget* ownerForm);
 // Registers the host window and its help controls, builds the language menu, captures the
 // design texts, loads the language and reloads the settings. Only while IncludeModulesReady.
-void InitWindowLanguage(int mode, QMenu* languageItem, QMenu* helpItem, QAction* helpItem2,
-                        QMenu* menu, QMenu* menu2, QWidget* form, QWidget* helpFrame);
+void InitWindowLanguage(int mode, QMenu* languageItem, QMenu* helpItem, QAction* helpItem2, QMenu* menu, QMenu* menu2,
+                        QWidget* form, QWidget* helpFrame);
 // The end of the set-up: the check's status text, the owner-drawn menus, the autostart value.
 void FinishIncludeModules(bool withSettingsFrame);
 // The owner-draw painter on every menu of the form and of the frames directly on it.
@@ -60,9 +59,9 @@ void SaveSettingsWindow();
 
 // ---- The help button (HelpButton.cpp) --------------------------------------------------------
 
-extern QPointer<QWidget> HelpFrame;         // the host's help button frame
-extern QPointer<QMenu> HelpMenuItem;        // the host's N70
-extern QPointer<QAction> HelpMenuItem2;      // the host's N71
+extern QPointer<QWidget> HelpFrame;      // the host's help button frame
+extern QPointer<QMenu> HelpMenuItem;     // the host's N70
+extern QPointer<QAction> HelpMenuItem2;  // the host's N71
 
 void BuildHelpLanguageMenu(int mode, QMenu* item, QAction* item2);
 void RefreshHelpButtonMenu(QObject* item);
@@ -78,16 +77,16 @@ void OpenOtherProgramsPage();
 
 // ---- The frame registry (FrameRegistry.cpp) --------------------------------------------------
 
-extern bool SettingsFrameShown;      // the settings window's update settings frame is open
-extern QPointer<TUFrame1> SettingsFrame;  // the registered frame; kept after its window closes
-extern QPointer<QWidget> ChoosePatchFrame;   // a settings-location frame; nothing registers one
+extern bool SettingsFrameShown;             // the settings window's update settings frame is open
+extern QPointer<TUFrame1> SettingsFrame;    // the registered frame; kept after its window closes
+extern QPointer<QWidget> ChoosePatchFrame;  // a settings-location frame; nothing registers one
 
 // Registers (frame given) or unregisters the settings window's update settings frame.
 void RegisterSettingsFrame(bool mode, bool active, bool shown, TUFrame1* frame);
 
 // ---- Check scheduling (CheckScheduling.cpp) --------------------------------------------------
 
-extern bool ChecksStarted;           // the first-paint checks ran
+extern bool ChecksStarted;  // the first-paint checks ran
 extern QPointer<QTimer> TimerUCNV;
 extern QPointer<QTimer> TimerUTZMSG;
 
