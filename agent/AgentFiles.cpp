@@ -13,6 +13,7 @@
 #include "agent/Download.h"
 #include "foundation/core/SystemFolders.h"
 #include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
 
 namespace pellmark {
 
@@ -44,7 +45,7 @@ std::string RandomCharacters() {
 std::string GetSpecialFolder(int index) {
     // The program's own lookup reads the registry folders anew at every call; only its TEMP
     // cache and its answer above index 9 differ from the agent's.
-    if (index == 1) return kestrune::TempDirFromEnvironment();
+    if (index == 1) return platform::PrivateTempFolder(kestrune::TempDirFromEnvironment());
     if (index < 0 || index > 9) return {};
     return kestrune::GetSpecialFolder(index);
 }

@@ -37,6 +37,10 @@ std::string AccountHome() {
     return account ? account->home : std::string();
 }
 
+// A folder below which nothing can ever be created: a private folder that cannot be had is never
+// replaced by one that others could reach.
+std::string NowhereFolder() { return "/dev/null/kestrune-" + std::to_string(geteuid()); }
+
 // The home folder, or the private fallback when there is none.
 std::string HomeOrFallback() {
     const std::string home = HomeFolder();
@@ -69,7 +73,21 @@ std::string PrivateFallbackFolder() {
     std::string base = AbsoluteEnv("TMPDIR");
     if (base.empty()) base = "/tmp";
     const std::string folder = PrivateFolderIn(base);
-    return folder.empty() ? "/dev/null/kestrune-" + std::to_string(geteuid()) : folder;
+    return folder.empty() ? NowhereFolder() : folder;
+}
+
+std::string PrivateTempFolder(const std::string& temp) {
+    const std::string native = NativePath(temp);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return temp;
+    const uid_t self = geteuid();
+    if (st.st_uid == self && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return temp;
+    std::string folder;
+    // Without the sticky bit (or in a sticky folder of another ordinary user) anyone who may write
+    // there could rename this user's folder away and put one of their own in its place.
+    if ((st.st_mode & S_ISVTX) && (st.st_uid == self || st.st_uid == 0)) folder = PrivateFolderIn(native);
+    if (folder.empty() && CreateDirectories(UserCacheFolder())) folder = PrivateFolderIn(UserCacheFolder());
+    return folder.empty() ? NowhereFolder() : folder;
 }
 
 std::string UserRuntimeFolder() {

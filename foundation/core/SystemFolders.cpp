@@ -46,7 +46,8 @@ std::string GetSpecialFolder(int index) {
     Guard("UP.006-01", [&] {
         result.clear();
         if (index == 1 || index > 9) {
-            if (TempDirCache.empty()) TempDirCache = TempDirFromEnvironment();
+            // A TEMP that others may write to would let their files at our fixed names decide ours.
+            if (TempDirCache.empty()) TempDirCache = platform::PrivateTempFolder(TempDirFromEnvironment());
             result = TempDirCache;
         } else if (index >= 0) {
             const ShellFolder& folder = kShellFolders[index];

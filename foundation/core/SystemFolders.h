@@ -13,7 +13,8 @@ extern std::string TempDirCache;
 
 // The folder of the index (0 Application Data, 1 TEMP, 2..9 the other shell folders, above 9
 // TEMP, negative: empty); empty when its registry value is missing or not a plain string value,
-// except Application Data (0), which then falls back to platform::ApplicationDataFolder().
+// except Application Data (0), which then falls back to platform::ApplicationDataFolder(). TEMP
+// is this user's own: platform::PrivateTempFolder of TempDirFromEnvironment.
 std::string GetSpecialFolder(int index);
 // Reads a value under "Shell Folders" (kind 0), under CurrentVersion (kind 1) or at the path
 // given (any other kind); empty when it is missing.

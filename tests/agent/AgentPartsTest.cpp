@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "agent/AgentFiles.h"
 #include "agent/Download.h"
 #include "agent/Pellmark.h"
+#include "foundation/core/SystemFolders.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +241,24 @@ TEST(AgentFolders, TempIsReadAnewAndHighIndexesAreEmpty) {
     EXPECT_EQ(pellmark::GetSpecialFolder(1), "/second");
     EXPECT_EQ(pellmark::GetSpecialFolder(10), "");
     EXPECT_EQ(pellmark::GetSpecialFolder(-1), "");
+}
+
+// A TEMP others may write to: the agent takes the folder of this user that the program takes,
+// both when it reads TEMP itself and when the program hands that folder over as its TEMP.
+TEST(AgentFolders, ASharedTempGivesTheProgramsFolderOfThisUser) {
+    testsupport::IsolatedHome home;
+    testsupport::ScopedEnv env;
+    const std::string shared = home.root() + "/shared";
+    std::filesystem::create_directories(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    env.Set("TEMP", shared);
+    kestrune::TempDirCache.clear();
+    const std::string program = kestrune::GetSpecialFolder(1);
+    kestrune::TempDirCache.clear();
+    EXPECT_EQ(program, shared + "/kestrune-" + std::to_string(geteuid()));
+    EXPECT_EQ(pellmark::GetSpecialFolder(1), program);
+    env.Set("TEMP", program);
+    EXPECT_EQ(pellmark::GetSpecialFolder(1), program);
 }
 
 TEST(AgentFolders, TheResultFolderNeedsTheProgramsOwnPath) {

@@ -65,7 +65,109 @@ TEST_F(SpecialFolders, TempComesFromTheEnvironmentBlock) {
         UseBlock(row.entries);
         kestrune::TempDirCache.clear();
         EXPECT_EQ(kestrune::TempDirFromEnvironment(), row.expected) << row.label;
-        EXPECT_EQ(kestrune::GetSpecialFolder(1), row.expected) << row.label;
+        // The real /tmp is shared: the program's TEMP is then a folder of this user in it, which
+        // a test does not make there (the table below covers shared folders in a scratch folder).
+        if (row.expected != "/tmp") {
+            EXPECT_EQ(kestrune::GetSpecialFolder(1), row.expected) << row.label;
+        }
+    }
+    EXPECT_TRUE(reports.codes.empty());
+}
+
+// A TEMP that someone else may write to, or that is someone else's, is never where the program's
+// fixed names are looked for: those would be anyone's. The program's TEMP is then a folder of this
+// user alone, made 0700, and the same folder for the agent, which is given it as its TEMP.
+TEST_F(SpecialFolders, ATempOthersMayWriteToGivesAFolderOfThisUserAlone) {
+    const bool root = geteuid() == 0;
+    const std::string uid = std::to_string(geteuid());
+    const std::string own = "kestrune-" + uid;
+    enum class Answer { Temp, OwnInTemp, OwnInCache, Nowhere };
+    auto folder = [](const std::string& path, mode_t mode, uid_t owner) {
+        ASSERT_TRUE(platform::CreateDirectories(path));
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        if (owner != geteuid()) {
+            ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+    };
+    const struct {
+        const char* label;
+        bool needsRoot;  // another user's folder can only be made as root
+        std::function<void(const std::string& temp, const std::string& cache)> prepare;
+        Answer answer;
+    } rows[] = {
+        {"a folder of this user closed to writers", false,
+         [&](const std::string& t, const std::string&) { folder(t, 0755, geteuid()); }, Answer::Temp},
+        {"no folder at all", false, [](const std::string&, const std::string&) {}, Answer::Temp},
+        {"sticky and open to all, as /tmp", false,
+         [&](const std::string& t, const std::string&) { folder(t, 01777, geteuid()); }, Answer::OwnInTemp},
+        {"open to all without the sticky bit", false,
+         [&](const std::string& t, const std::string&) { folder(t, 0777, geteuid()); }, Answer::OwnInCache},
+        {"writable by its group", false, [&](const std::string& t, const std::string&) { folder(t, 0775, geteuid()); },
+         Answer::OwnInCache},
+        {"another user's, closed to writers", true,
+         [&](const std::string& t, const std::string&) { folder(t, 0755, 65534); }, Answer::OwnInCache},
+        {"another user's, sticky and open to all", true,
+         [&](const std::string& t, const std::string&) { folder(t, 01777, 65534); }, Answer::OwnInCache},
+        {"a link planted at the private name", false,
+         [&](const std::string& t, const std::string&) {
+             folder(t, 01777, geteuid());
+             folder(t + "/elsewhere", 0777, geteuid());
+             ASSERT_EQ(symlink((t + "/elsewhere").c_str(), (t + "/" + own).c_str()), 0);
+         },
+         Answer::OwnInCache},
+        {"another user's folder at the private name", true,
+         [&](const std::string& t, const std::string&) {
+             folder(t, 01777, geteuid());
+             folder(t + "/" + own, 0700, 65534);
+         },
+         Answer::OwnInCache},
+        {"an open folder at the private name", false,
+         [&](const std::string& t, const std::string&) {
+             folder(t, 01777, geteuid());
+             folder(t + "/" + own, 0777, geteuid());
+         },
+         Answer::OwnInCache},
+        {"a file at the private name", false,
+         [&](const std::string& t, const std::string&) {
+             folder(t, 01777, geteuid());
+             testsupport::WriteFile(t + "/" + own, "");
+         },
+         Answer::OwnInCache},
+        {"the private name taken in TEMP and in the cache", false,
+         [&](const std::string& t, const std::string& c) {
+             folder(t, 01777, geteuid());
+             testsupport::WriteFile(t + "/" + own, "");
+             testsupport::WriteFile(c + "/" + own, "");
+         },
+         Answer::Nowhere},
+    };
+    for (const auto& row : rows) {
+        if (row.needsRoot && !root) continue;
+        SCOPED_TRACE(row.label);
+        testsupport::ScratchFolder scratch;
+        const std::string temp = scratch / "temp";
+        const std::string cache = scratch / "home/.cache";
+        ASSERT_TRUE(platform::CreateDirectories(cache));
+        row.prepare(temp, cache);
+        const std::string expected = row.answer == Answer::Temp        ? temp
+                                     : row.answer == Answer::OwnInTemp ? temp + "/" + own
+                                     : row.answer == Answer::Nowhere   ? "/dev/null/" + own
+                                                                       : cache + "/" + own;
+        for (const std::string& given : {temp, temp + "/"}) {
+            UseBlock({"TEMP=" + given, "XDG_CACHE_HOME=" + cache});
+            kestrune::TempDirCache.clear();
+            const std::string answer = kestrune::GetSpecialFolder(1);
+            EXPECT_EQ(answer, row.answer == Answer::Temp ? given : expected) << "TEMP " << given;
+            // The answer, given back as TEMP (as the program gives it to the agent), stays.
+            EXPECT_EQ(platform::PrivateTempFolder(answer), answer);
+        }
+        if (row.answer == Answer::OwnInTemp || row.answer == Answer::OwnInCache) {
+            struct stat st {};
+            ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, geteuid());
+        }
     }
     EXPECT_TRUE(reports.codes.empty());
 }
