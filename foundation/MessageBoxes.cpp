@@ -68,6 +68,8 @@ int ShowRealBox(const MessageBoxCall& call) {
     QMessageBox box(IconOf(call.flags), QString::fromStdString(call.caption), QString::fromStdString(call.text),
                     QMessageBox::NoButton, call.owner);
     box.setTextFormat(Qt::PlainText);
+    // A box may name an address or a file the user has to take elsewhere.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!call.extras.details.empty()) box.setInformativeText(QString::fromStdString(call.extras.details));
     const std::vector<BoxButton> buttons = ButtonsOf(call.flags);
     for (std::size_t i = 0; i < buttons.size(); ++i) {

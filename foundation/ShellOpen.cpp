@@ -4,15 +4,36 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <cstdio>
 #include <regex>
 #include <utility>
 
+#include "foundation/MessageBoxes.h"
+#include "foundation/core/Placeholders.h"
+#include "foundation/core/Printable.h"
+#include "foundation/core/Product.h"
+#include "foundation/core/ProgramValues.h"
 #include "platform/AsciiText.h"
 #include "platform/Executable.h"
 #include "platform/FileSystem.h"
 
 namespace kestrune {
+
+std::string NoOpenerFormat;
+std::string NoOpenerCaption;
+
+const ProgramValues openerTexts([] {
+    NoOpenerFormat.clear();
+    NoOpenerCaption.clear();
+});
+
 namespace {
+
+const char* const kDesignNoOpenerFormat =
+    "Не удалось открыть адрес:\n%s\n\n"
+    "Не удалось запустить xdg-open, программу, которая открывает страницы и ссылки. Скопируйте адрес и откройте "
+    "его сами.";
+const char* const kDesignNoOpenerCaption = "Предупреждение...";
 
 ShellOpenHandler& Handler() {
     static ShellOpenHandler handler;
@@ -124,7 +145,13 @@ bool HandOver(const std::string& url, int showCommand) {
         Handler()(url, showCommand);
         return true;
     }
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)})) return true;
+    // Without the opener every page, link and help page of the program would do nothing at all.
+    std::fprintf(stderr, "%s: xdg-open, the desktop's opener, cannot be started; \"%s\" was not opened.\n",
+                 kProductName, Printable(url).c_str());
+    ShowMessageBox(nullptr, NoOpenerText(url), NoOpenerCaption.empty() ? kDesignNoOpenerCaption : NoOpenerCaption,
+                   "warning", kMbSystemModal);
+    return false;
 }
 
 }  // namespace
@@ -136,6 +163,10 @@ std::string PageLinkUrl(const std::string& target) { return OpenableUrl(target, 
 bool ShellOpen(const std::string& target, int showCommand) { return HandOver(ShellOpenUrl(target), showCommand); }
 
 bool OpenPageLink(const std::string& target) { return HandOver(PageLinkUrl(target), 0); }
+
+std::string NoOpenerText(const std::string& url) {
+    return FillPlaceholders(NoOpenerFormat.empty() ? kDesignNoOpenerFormat : NoOpenerFormat, {url}, "s");
+}
 
 ShellOpenHandler SetShellOpenHandlerForTesting(ShellOpenHandler handler) {
     return std::exchange(Handler(), std::move(handler));

@@ -23,10 +23,20 @@ std::string PageLinkUrl(const std::string& target);
 
 // Opens the target; answers whether it was handed over. showCommand is the shell's show command
 // (0 hidden owner, 5 normal); the desktop decides how the page shows, so it is only passed on.
+// When the opener cannot be started, a box shows the address, whose text can be selected and
+// copied, and a line on stderr names it.
 bool ShellOpen(const std::string& target, int showCommand);
 // Opens a page's link by PageLinkUrl's rule, hidden owner (show command 0); answers whether it was
 // handed over.
 bool OpenPageLink(const std::string& target);
+
+// The box that tells of an address the desktop's opener (xdg-open) could not take because it
+// cannot be started: its text, whose "%s" takes the address, and its caption. The carrier frame
+// fills both in the current language; empty, the design's own texts are shown.
+extern std::string NoOpenerFormat;
+extern std::string NoOpenerCaption;
+// The text of that box for an address, for the box and its tests.
+std::string NoOpenerText(const std::string& url);
 
 // Tests record what would be opened: the handler receives the accepted URL and the show
 // command, and nothing is started. Answers the handler it replaced; an empty one restores xdg-open.

@@ -1,5 +1,6 @@
 #include "host/About.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -62,7 +63,6 @@ TUFormAbout::TUFormAbout(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::TUFormAbout>()) {
     ui_->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
     fit_ = std::make_unique<TextFit>(this, kDesignWidth);
     Paint(this, kWindowColour);
     Paint(ui_->Panel4, kWindowColour);
@@ -188,8 +188,29 @@ void TUFormAbout::FormMouseMove() {
     });
 }
 
-void TUFormAbout::LinkMouseMove(QLabel* link, const char* code) {
-    Guard(code, [&] { SetTextColour(link, Qt::red); });
+void TUFormAbout::NTCLabelHTTPMouseMove() {
+    Guard("UA.006-01", [&] { SetTextColour(ui_->NTCLabelHTTP, Qt::red); });
+}
+
+void TUFormAbout::NTCLabelEMailMouseMove() {
+    Guard("UA.008-01", [&] { SetTextColour(ui_->NTCLabelEMail, Qt::red); });
+}
+
+void TUFormAbout::NTC1Label5MouseMove() {
+    Guard("UA.009-01", [&] { SetTextColour(ui_->NTC1Label5, Qt::red); });
+}
+
+void TUFormAbout::NTC1Label8MouseMove() {
+    Guard("UA.010-01", [&] { SetTextColour(ui_->NTC1Label8, Qt::red); });
+}
+
+void TUFormAbout::FormClose() {
+    Guard("UA.002-01", [&] { setAttribute(Qt::WA_DeleteOnClose); });
+}
+
+void TUFormAbout::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
 }
 
 bool TUFormAbout::eventFilter(QObject* watched, QEvent* event) {
@@ -199,17 +220,16 @@ bool TUFormAbout::eventFilter(QObject* watched, QEvent* event) {
     if (!move && !click) return QDialog::eventFilter(watched, event);
     struct Link {
         QLabel* label;
-        const char* moveCode;
+        void (TUFormAbout::*mouseMove)();
         void (TUFormAbout::*click)();
     };
-    const Link links[] = {{ui_->NTCLabelHTTP, "UA.006-01", &TUFormAbout::NTCLabelHTTPClick},
-                          {ui_->NTCLabelEMail, "UA.008-01", &TUFormAbout::NTCLabelEMailClick},
-                          {ui_->NTC1Label5, "UA.009-01", &TUFormAbout::NTC1Label5Click},
-                          {ui_->NTC1Label8, "UA.010-01", &TUFormAbout::NTC1Label8Click}};
+    const Link links[] = {{ui_->NTCLabelHTTP, &TUFormAbout::NTCLabelHTTPMouseMove, &TUFormAbout::NTCLabelHTTPClick},
+                          {ui_->NTCLabelEMail, &TUFormAbout::NTCLabelEMailMouseMove, &TUFormAbout::NTCLabelEMailClick},
+                          {ui_->NTC1Label5, &TUFormAbout::NTC1Label5MouseMove, &TUFormAbout::NTC1Label5Click},
+                          {ui_->NTC1Label8, &TUFormAbout::NTC1Label8MouseMove, &TUFormAbout::NTC1Label8Click}};
     for (const Link& link : links) {
         if (watched != link.label) continue;
-        if (move) LinkMouseMove(link.label, link.moveCode);
-        else (this->*link.click)();
+        (this->*(move ? link.mouseMove : link.click))();
         return true;  // the window under the label must not turn it blue again
     }
     // The window, its bottom panel and the sky-blue panels with their labels turn the links blue.

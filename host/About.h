@@ -35,10 +35,16 @@ public:
     void NTC1Label8Click();
     void FormMouseMove();
     // A link label turns red under the mouse.
-    void LinkMouseMove(QLabel* link, const char* code);
+    void NTCLabelHTTPMouseMove();
+    void NTCLabelEMailMouseMove();
+    void NTC1Label5MouseMove();
+    void NTC1Label8MouseMove();
+    // The window frees itself when it closes.
+    void FormClose();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // A change of font fits the texts again.
     void changeEvent(QEvent* event) override;
 

@@ -19,6 +19,9 @@ void ClearCallerValues();
 // The number of P1 as the run time's string-to-integer conversion takes it; not a number is 0.
 long ModeNumber(const std::string& mode);
 
+// The only languages a command line may name (P4), letter case as written.
+bool IsKnownLanguage(const std::string& language);
+
 // The merge of the command line with the stored values: a given parameter wins and is stored.
 // P6 and P7 take part only in the modes that use them as addresses (0 and 1, and 0). A mode
 // given at all keeps the start-up's own windows away (StartMessagesAllowed).
@@ -37,5 +40,23 @@ struct CallerValue {
 // limits. Every other value is a path or an address, never a line: it may hold no control
 // character. Values are quoted with their control bytes escaped.
 std::string StartRefusal(const CallerValue& name, const CallerValue& version, const std::vector<CallerValue>& texts);
+
+// Why a start runs no job because of its command line, as the line that says so (values quoted
+// with their control bytes escaped); empty when the start runs its job, asks for none (mode 0) or
+// is an "uninstall" start. Judged on the merged values P1 to P7; params is the command line as
+// given (params[0] the program), which tells a value never given from one given wrongly.
+std::string NoJobReason(const std::vector<std::string>& params);
+
+// The line of an "uninstall" start that removes nothing: no program name (P2) is given, or the
+// program has no folder under Application Data (folder, as the program builds it). A copy in
+// program-folder mode keeps every calling program's values in one file in the folder
+// settingsBesideProgram (empty for a copy in Application Data mode), which uninstall never
+// removes; the line says so.
+std::string UninstallNotice(const std::string& folder, const std::string& settingsBesideProgram);
+
+// A first parameter "--help" or "-h" asks for the parameter table instead of a start.
+bool AsksForHelp(const std::vector<std::string>& params);
+// The parameter table, several lines ending with a line break.
+std::string ParameterTable();
 
 }  // namespace kestrune

@@ -24,12 +24,13 @@ const ProgramValues helpButtonValues([] {
     HelpMenuItem2 = nullptr;
 });
 
-void BuildHelpLanguageMenu(int mode, QMenu* item, QAction*) {
+void BuildHelpLanguageMenu(int mode, QMenu* item, QMenuBar* item2) {
     Guard("UIF.009-01", [&] {
         if (!IncludeModulesReady) return;
-        // The items are made through the host's menu (Item) and fire the help frame's handler.
+        // The items fire the help frame's handler.
         QObject* holder = Child<TClickMemo>(HelpFrame, "NTCProHlp");
-        if (mode == 0 || mode == 1) AddHelpLanguageItems(HelpMenuItem, item, holder);
+        if (mode == 0) AddHelpLanguageItems(HelpMenuItem, item, holder);
+        else if (mode == 1) AddHelpLanguageItems(HelpMenuItem, item2, holder);
     });
 }
 

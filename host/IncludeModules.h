@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QObject;
 class QWidget;
 
@@ -64,7 +65,9 @@ extern QPointer<QWidget> HelpFrame;      // the host's help button frame
 extern QPointer<QMenu> HelpMenuItem;     // the host's N70
 extern QPointer<QAction> HelpMenuItem2;  // the host's N71
 
-void BuildHelpLanguageMenu(int mode, QMenu* item, QAction* item2);
+// The help-language items under HelpMenuItem, made through the window's popup menu (mode 0, item)
+// or its menu bar (mode 1, item2). Only while IncludeModulesReady.
+void BuildHelpLanguageMenu(int mode, QMenu* item, QMenuBar* item2);
 void RefreshHelpButtonMenu(QObject* item);
 void SetupHelpButtonFrame(QWidget* frame, QObject* item);
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "errors/ErrorProcessor.h"
@@ -20,6 +21,7 @@
 #include "host/ProgramSettings.h"
 #include "host/UnitMain.h"
 #include "language/LangProcessor.h"
+#include "platform/Environment.h"
 #include "platform/Registry.h"
 #include "resources/ProgramIcon.h"
 
@@ -28,6 +30,29 @@ namespace {
 
 // The exit status of a run that could not remove everything it was to remove.
 constexpr int kRemovalFailedStatus = 3;
+// The exit status of a program that could not start at all.
+constexpr int kNoStartStatus = 1;
+
+// The message handler the application had before it was made.
+QtMessageHandler previousMessageHandler = nullptr;
+
+// While the application is made: a display that is named but cannot be reached (or a platform
+// that cannot start) is a fatal message of Qt, which would abort the process. The messages before
+// it (which display, why) are Qt's own; the fatal one, whose advice is to reinstall, is replaced by
+// the program's line and status.
+void EndWhenWindowSystemFails(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        previousMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: the window system could not be started (DISPLAY \"%s\", WAYLAND_DISPLAY \"%s\", "
+                 "QT_QPA_PLATFORM \"%s\"); the program cannot start.\n",
+                 kProductName, Printable(platform::GetEnv("DISPLAY")).c_str(),
+                 Printable(platform::GetEnv("WAYLAND_DISPLAY")).c_str(),
+                 Printable(platform::GetEnv("QT_QPA_PLATFORM")).c_str());
+    std::_Exit(kNoStartStatus);
+}
 
 // The command line is checked before anything is created or deleted.
 bool ParametersAreSafe(const std::vector<std::string>& params) {
@@ -104,13 +129,27 @@ int KestruneMain(int argc, char** argv) {
         // The positional parameters are copied before Qt sees the command line, and Qt is given
         // none of them: a caller may pass any text, "-style" or "-platform" included.
         const std::vector<std::string> params(argv, argv + argc);
+        if (AsksForHelp(params)) {
+            std::fputs(ParameterTable().c_str(), stdout);
+            return 0;
+        }
+        // Without a display Qt ends the process with SIGABRT and advice to reinstall.
+        if (!platform::DisplayNamed()) {
+            std::fprintf(stderr,
+                         "%s: no display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                         "(QT_QPA_PLATFORM=offscreen runs without one); the program cannot start.\n",
+                         kProductName);
+            return kNoStartStatus;
+        }
         int qtArgc = 1;
         char* qtArgv[] = {argv[0], nullptr};
+        previousMessageHandler = qInstallMessageHandler(EndWhenWindowSystemFails);
         QApplication application(qtArgc, qtArgv);
+        qInstallMessageHandler(previousMessageHandler);
         return RunProgramBlock(params);
     } catch (...) {
         std::fprintf(stderr, "%s: the program could not start.\n", kProductName);
-        return 1;
+        return kNoStartStatus;
     }
 }
 

@@ -15,7 +15,6 @@
 #include "foundation/UnitVAR.h"
 #include "foundation/UniversalProcedures.h"
 #include "foundation/core/Guard.h"
-#include "foundation/core/Printable.h"
 #include "foundation/core/Product.h"
 #include "host/CallerValues.h"
 #include "host/IncludeModules.h"
@@ -26,14 +25,13 @@
 #include "language/LanguageMenus.h"
 #include "language/UFrameHlpBtn.h"
 #include "platform/AsciiText.h"
+#include "platform/Executable.h"
 #include "platform/FileSystem.h"
 #include "ui_FormKestrune.h"
 
 namespace kestrune {
 
 namespace {
-
-bool IsKnownLanguage(const std::string& language) { return language == "English" || language == "Russian"; }
 
 // Values that a start without a program name read from its stored file reach paths and
 // addresses as much as the command line's (which were checked before the start). The merged name
@@ -140,12 +138,24 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
 
         if (platform::AsciiLower(P1) == "uninstall") {
             UninstallStart = true;
-            if (!P2.empty()) {
-                MustSetFilesInAppData = true;
-                const std::string root = GetProgramPath(2, "");
-                ProgramSettingsFolder = std::string(kProductName) + "\\" + P2;
-                DeleteDirectory(root + ProgramSettingsFolder);
+            if (P2.empty()) {
+                std::fprintf(stderr, "%s\n", UninstallNotice("", "").c_str());
+                return;
             }
+            // The copy's mode as the settings location finds it, before this start forces
+            // Application Data.
+            DetectSettingsInAppData("");
+            const bool programFolderMode = !UseAppData;
+            MustSetFilesInAppData = true;
+            const std::string root = GetProgramPath(2, "");
+            ProgramSettingsFolder = std::string(kProductName) + "\\" + P2;
+            const std::string folder = root + ProgramSettingsFolder;
+            if (!platform::FileAgeReadable(folder))
+                std::fprintf(
+                    stderr, "%s\n",
+                    UninstallNotice(folder, programFolderMode ? platform::ExecutableFolder() + "/Settings" : "")
+                        .c_str());
+            DeleteDirectory(folder);
             return;
         }
 
@@ -193,6 +203,9 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
             FirstChooseDone = true;
             CloseAtStart = true;
         }
+        // The job timer runs no job for this command line: the calling program's maker learns why.
+        if (const std::string reason = NoJobReason(params); !reason.empty())
+            std::fprintf(stderr, "%s\n", reason.c_str());
         if (IsKnownLanguage(CommandLineLanguage)) {
             CurrentLanguage = CommandLineLanguage;
             FirstChooseDone = true;
@@ -263,8 +276,8 @@ void TFormKestrune::Timer1Timer() {
                 }
                 break;
             default:
-                // A mode nobody knows would leave an invisible process that nobody can end.
-                std::fprintf(stderr, "%s: unknown mode \"%s\"; nothing to do.\n", kProductName, Printable(P1).c_str());
+                // A mode nobody knows would leave an invisible process that nobody can end; the
+                // start told why when it began.
                 TerminateApplication(2);
                 return;
         }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <utility>
 
+#include "foundation/ShellOpen.h"
 #include "foundation/UniversalProcedures.h"
 #include "foundation/core/Guard.h"
 #include "language/ClickMemo.h"
@@ -138,6 +139,7 @@ TUFrameUProcedures::TUFrameUProcedures(QWidget* parent)
     Label13 = ui_->Label13;
     Label1 = ui_->Label1;
     AboutProgram = ui_->AboutProgram;
+    MsgNoOpener = ui_->MsgNoOpener;
 }
 
 TUFrameUProcedures::~TUFrameUProcedures() = default;
@@ -149,6 +151,8 @@ void TUFrameUProcedures::MsgSErrorCaptionClick(QObject*) {
         AddonsNoticeCaption = MessageText(Label12->toolTip());
         AddonsNoticeText = MessageText(Label12->text());
         AddonsOpenQuestion = MessageText(Label13->text());
+        NoOpenerFormat = MessageText(MsgNoOpener->text());
+        NoOpenerCaption = MessageText(MsgNoOpener->toolTip());
     });
 }
 

@@ -99,8 +99,9 @@ public:
     QLabel* Label13 = nullptr;           // the question added to it
     QLabel* Label1 = nullptr;            // the autostart notice: caption and hint, read where shown
     QLabel* AboutProgram = nullptr;      // the program description of the About window
+    QLabel* MsgNoOpener = nullptr;       // the box of an address the opener could not take ("%s"; hint: its caption)
 
-    // Copies the settings-repaired and add-on texts into the shared message texts.
+    // Copies the settings-repaired, add-on and opener texts into the shared message texts.
     void MsgSErrorCaptionClick(QObject* sender);
 
 private:

@@ -167,7 +167,7 @@ ComponentTexts ReadComponentTexts(QObject* component) {
     return texts;
 }
 
-void ApplyComponentLines(QObject* component, bool hint, const QStringList& lines) {
+void SetComponentText(QObject* component, bool hint, const QStringList& lines) {
     if (lines.isEmpty()) return;
     if (hint) {
         WriteHint(component, JoinLines(lines));

@@ -34,6 +34,6 @@ ComponentTexts ReadComponentTexts(QObject* component);
 
 // Applies one entry's value lines: the first replaces, each further line is added. Hints go
 // to the tool tip; check lists and value list editors are changed in place, row by row.
-void ApplyComponentLines(QObject* component, bool hint, const QStringList& lines);
+void SetComponentText(QObject* component, bool hint, const QStringList& lines);
 
 }  // namespace kestrune

@@ -145,14 +145,16 @@ QStringList ToQt(const std::vector<std::string_view>& lines) {
 }
 
 // The window's own entry: its caption from the first line (with the product name put in), its
-// hint from all lines.
+// hint from all lines. A failure here is the entry's own; the section walk goes on.
 void ApplyWindowEntry(QWidget* window, const langpack::SectionEntry& entry) {
-    if (entry.hint) {
-        QStringList lines = ToQt(entry.values);
-        window->setToolTip(lines.join(QLatin1Char('\n')));
-    } else {
-        window->setWindowTitle(FromUtf8(langpack::ReplaceProductName(entry.values.front())));
-    }
+    Guard("ULP.013-01", [&] {
+        if (entry.hint) {
+            QStringList lines = ToQt(entry.values);
+            window->setToolTip(lines.join(QLatin1Char('\n')));
+        } else {
+            window->setWindowTitle(FromUtf8(langpack::ReplaceProductName(entry.values.front())));
+        }
+    });
 }
 
 // The components of a window or frame by lower-cased name, looked up for every entry of its
@@ -221,27 +223,40 @@ private:
     std::vector<int> slots_;  // index into named_ of a name's first component, or kNone
 };
 
-void ApplySection(const std::vector<std::string>& list, std::size_t first, std::size_t last, QWidget* root, bool window,
-                  const ComponentIndex& index, const char* code) {
-    Guard(code, [&] {
-        const std::string ownName = platform::AsciiLower(Utf8(root->objectName()));
-        for (const langpack::SectionEntry& entry : langpack::ReadSectionEntries(list, first, last)) {
-            if (entry.name.empty() || entry.values.empty()) continue;
-            const std::string name = platform::AsciiLower(entry.name);
-            if (name == ownName) {
-                if (window) ApplyWindowEntry(root, entry);
-                continue;
-            }
-            QStringList lines;
-            index.ForEach(name, [&](QObject* component) {
-                if (lines.isEmpty()) lines = ToQt(entry.values);
-                ApplyComponentLines(component, entry.hint, lines);
-            });
+// The walk over the entries of one section, lines first..last of the list: each entry's lines go
+// to every component of its name; the entry of the window's (or frame's) own name is the
+// window's own. A failure ends the walk: the components before it keep their new texts.
+void ApplySectionEntries(const std::vector<std::string>& list, std::size_t first, std::size_t last, QWidget* root,
+                         bool window, const ComponentIndex& index) {
+    const std::string ownName = platform::AsciiLower(Utf8(root->objectName()));
+    for (const langpack::SectionEntry& entry : langpack::ReadSectionEntries(list, first, last)) {
+        if (entry.name.empty() || entry.values.empty()) continue;
+        const std::string name = platform::AsciiLower(entry.name);
+        if (name == ownName) {
+            if (window) ApplyWindowEntry(root, entry);
+            continue;
         }
-    });
+        QStringList lines;
+        index.ForEach(name, [&](QObject* component) {
+            if (lines.isEmpty()) lines = ToQt(entry.values);
+            SetComponentText(component, entry.hint, lines);
+        });
+    }
 }
 
-void TranslateFrom(const std::vector<std::string>& list, int passes, QWidget* root, bool window, const char* walkCode) {
+// A window's section: its components, and its own entry (caption and hint).
+void ApplySectionLinesPn(const std::vector<std::string>& list, std::size_t first, std::size_t last, QWidget* form,
+                         const ComponentIndex& index) {
+    Guard("ULP.018-01", [&] { ApplySectionEntries(list, first, last, form, true, index); });
+}
+
+// A frame's section: its components; the frame's own entry changes nothing.
+void ApplySectionLines(const std::vector<std::string>& list, std::size_t first, std::size_t last, QWidget* frame,
+                       const ComponentIndex& index) {
+    Guard("ULP.016-01", [&] { ApplySectionEntries(list, first, last, frame, false, index); });
+}
+
+void TranslateFrom(const std::vector<std::string>& list, int passes, QWidget* root, bool window) {
     if (passes == 0 || list.empty()) return;
     const std::string name = Utf8(root->objectName());
     const ComponentIndex index(root);
@@ -251,12 +266,13 @@ void TranslateFrom(const std::vector<std::string>& list, int passes, QWidget* ro
         std::size_t end = 0;
         Guard("ULP.014-01", [&] { end = langpack::FindSectionEnd(list, position); });
         if (position == 0) continue;  // no further section: the next pass starts from the top again
-        ApplySection(list, position, end, root, window, index, walkCode);
+        if (window) ApplySectionLinesPn(list, position, end, root, index);
+        else ApplySectionLines(list, position, end, root, index);
     }
 }
 
-void Translate(int mode, QWidget* root, bool window, const char* walkCode) {
-    TranslateFrom(WorkingLanguageList, PassCount(mode), root, window, walkCode);
+void Translate(int mode, QWidget* root, bool window) {
+    TranslateFrom(WorkingLanguageList, PassCount(mode), root, window);
 }
 
 // The body of the English pack the program carries within itself, read once.
@@ -409,7 +425,7 @@ void CaptureFrameTexts(int mode, QWidget* frame) {
 
 void TranslateForm(int mode, QWidget* form) {
     Guard("ULP.019-01", [&] {
-        if (form) Translate(mode, form, true, "ULP.018-01");
+        if (form) Translate(mode, form, true);
     });
 }
 
@@ -419,16 +435,16 @@ void TranslateFormOrBuiltIn(int mode, QWidget* form) {
         const std::string language = platform::AsciiLower(CurrentLanguage);
         const std::string name = Utf8(form->objectName());
         if (language.empty() || language == "russian" || langpack::FindNextSection(WorkingLanguageList, 0, name) != 0) {
-            Translate(mode, form, true, "ULP.018-01");
+            Translate(mode, form, true);
             return;
         }
-        TranslateFrom(BuiltInEnglishBody(), 1, form, true, "ULP.018-01");
+        TranslateFrom(BuiltInEnglishBody(), 1, form, true);
     });
 }
 
 void TranslateFramePlain(int mode, QWidget* frame) {
     Guard("ULP.017-01", [&] {
-        if (frame) Translate(mode, frame, false, "ULP.016-01");
+        if (frame) Translate(mode, frame, false);
     });
 }
 
@@ -452,9 +468,8 @@ void TranslateFollowedForms() {
         for (const FollowedForm& followed : open) {
             if (!followed.form || followed.designTexts.size() < 2) continue;
             const ComponentIndex index(followed.form);
-            ApplySection(followed.designTexts, 1, followed.designTexts.size() - 1, followed.form, true, index,
-                         "ULP.018-01");
-            if (followed.form) Translate(0, followed.form, true, "ULP.018-01");
+            ApplySectionLinesPn(followed.designTexts, 1, followed.designTexts.size() - 1, followed.form, index);
+            if (followed.form) Translate(0, followed.form, true);
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -360,22 +361,34 @@ std::string ItemLanguage(const QObject* item) {
     return (language.isValid() ? language.toString() : item->objectName()).toUtf8().toStdString();
 }
 
+namespace {
+
+// The help-language items under parent, owned by menu: one for each language folder that holds a
+// help index, at the top of parent in the reverse order of the folders.
+void AddHelpItems(QMenu* parent, QObject* menu, QObject* holder) {
+    if (!parent || !menu) return;
+    QPointer<TClickMemo> memo = qobject_cast<TClickMemo*>(holder);
+    for (const std::string& language : HelpLanguageFolders()) {
+        auto* item = new QAction(MenuCaption(language), menu);
+        item->setObjectName(FromUtf8(language + "Hlp"));
+        item->setProperty(kLanguageItemProperty, FromUtf8(language));
+        item->setProperty(kRuntimeItemProperty, true);
+        const QList<QAction*> existing = parent->actions();
+        parent->insertAction(existing.isEmpty() ? nullptr : existing.first(), item);
+        QObject::connect(item, &QAction::triggered, item, [memo, item] {
+            if (memo) memo->Click(item);
+        });
+    }
+}
+
+}  // namespace
+
 void AddHelpLanguageItems(QMenu* parent, QMenu* menu, QObject* holder) {
-    Guard("ULP.002-02", [&] {
-        if (!parent || !menu) return;
-        QPointer<TClickMemo> memo = qobject_cast<TClickMemo*>(holder);
-        for (const std::string& language : HelpLanguageFolders()) {
-            auto* item = new QAction(MenuCaption(language), menu);
-            item->setObjectName(FromUtf8(language + "Hlp"));
-            item->setProperty(kLanguageItemProperty, FromUtf8(language));
-            item->setProperty(kRuntimeItemProperty, true);
-            const QList<QAction*> existing = parent->actions();
-            parent->insertAction(existing.isEmpty() ? nullptr : existing.first(), item);
-            QObject::connect(item, &QAction::triggered, item, [memo, item] {
-                if (memo) memo->Click(item);
-            });
-        }
-    });
+    Guard("ULP.002-02", [&] { AddHelpItems(parent, menu, holder); });
+}
+
+void AddHelpLanguageItems(QMenu* parent, QMenuBar* menu, QObject* holder) {
+    Guard("ULP.002-01", [&] { AddHelpItems(parent, menu, holder); });
 }
 
 }  // namespace kestrune

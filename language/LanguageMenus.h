@@ -15,6 +15,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QMenuBar;
 class QObject;
 
 namespace kestrune {
@@ -77,8 +78,10 @@ QList<QAction*> LanguageItems(LanguageItemPlace place);
 // The folder name an item made here stands for.
 std::string ItemLanguage(const QObject* item);
 
-// Help-language items ("<Lang>Hlp") under parent; clicking one fires holder's click handler
-// (a TClickMemo) with the item as sender.
+// Help-language items ("<Lang>Hlp") under parent, made through menu (their owner); clicking one
+// fires holder's click handler (a TClickMemo) with the item as sender.
 void AddHelpLanguageItems(QMenu* parent, QMenu* menu, QObject* holder);
+// The same for a window whose menu is a menu bar.
+void AddHelpLanguageItems(QMenu* parent, QMenuBar* menu, QObject* holder);
 
 }  // namespace kestrune

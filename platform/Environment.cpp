@@ -38,6 +38,12 @@ std::string GetEnv(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+bool DisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (!GetEnv(name).empty()) return true;
+    return false;
+}
+
 void SetEnvironmentBlockForTesting(std::optional<std::vector<std::string>> block) { TestingBlock() = std::move(block); }
 
 std::optional<Account> CurrentAccount() {

@@ -13,6 +13,11 @@ std::vector<std::string> EnvironmentBlock();
 // The value of an environment variable, exact name; empty when unset.
 std::string GetEnv(const char* name);
 
+// Whether the windowing library is told where to show windows: a platform named in
+// QT_QPA_PLATFORM (taken as it stands: offscreen, minimal, vnc, xcb, wayland, ...), else a display
+// named in WAYLAND_DISPLAY or DISPLAY. An empty value counts as unset.
+bool DisplayNamed();
+
 // The account the process runs as, from the system's user database (getpwuid_r, its buffer grown
 // while the entry does not fit); nullopt when there is no entry.
 struct Account {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what KV.Kestrune needs to build and test on Debian 12 (apt-get; sudo when not root).
+# Installs what KV.Kestrune needs to build, test and run on Debian 12 (apt-get; sudo when not root).
+# xdg-utils brings xdg-open, through which the program opens web pages, mail links and help pages.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -11,6 +12,7 @@ PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   python3 python3-aiosmtpd openssl ca-certificates curl
+  xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

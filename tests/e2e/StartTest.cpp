@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "tests/support/TestSupport.h"
 
@@ -96,6 +97,152 @@ TEST_F(ProgramStart, UnknownModesEndWithFailureStatus) {
         EXPECT_FALSE(result.timedOut);
         EXPECT_NE(result.exitCode, 0);
         EXPECT_NE(result.err.find("unknown mode"), std::string::npos) << result.err;
+    }
+}
+
+// The lines of stderr that the program itself writes (Qt's own notices aside).
+std::vector<std::string> ProgramLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = std::min(err.find('\n', start), err.size());
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("KV.Kestrune", 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A start that runs no job because of its command line keeps the status the calling program
+// relies on and says why in one line: the parameter and what was expected. The stored values
+// are gone before each start, and a language is stored, so that no window asks for one.
+TEST_F(ProgramStart, EveryStartWithoutAJobSaysWhy) {
+    const std::string head = "KV.Kestrune: no job runs: ";
+    const std::string modes = "expected \"uninstall\", 0, 1, 2 or 3";
+    struct Row {
+        std::vector<std::string> params;
+        int status;
+        std::string line;  // empty: the start says nothing
+    };
+    const std::vector<Row> rows{
+        {{"1", "Prog", "1.0", "english"},
+         0,
+         head + "the language (parameter 4) \"english\" is neither \"English\" nor \"Russian\" (letter case counts)."},
+        {{"1", "Prog", "1.0", "German"},
+         0,
+         head + "the language (parameter 4) \"German\" is neither \"English\" nor \"Russian\" (letter case counts)."},
+        {{"abc", "Prog", "1.0", "English"},
+         0,
+         head + "the mode (parameter 1) \"abc\" is not a number and counts as 0; " + modes + "."},
+        {{"1x", "Prog", "1.0", "English"},
+         0,
+         head + "the mode (parameter 1) \"1x\" is not a number and counts as 0; " + modes + "."},
+        {{" 1", "Prog", "1.0", "English"},
+         0,
+         head + "the mode (parameter 1) \" 1\" is not a number and counts as 0; " + modes + "."},
+        {{"1\x1b[2J", "Prog", "1.0", "English"},
+         0,
+         head + "the mode (parameter 1) \"1\\x1b[2J\" is not a number and counts as 0; " + modes + "."},
+        {{"1", "Prog", "1.0", "English"},
+         0,
+         head +
+             "mode 1 opens the settings window only with parameter 6, the base URL of the version files; it is empty."},
+        {{"1"},
+         0,
+         head + "the program name (parameter 2) is empty and none is stored; the program version (parameter 3) is "
+                "empty and none is stored; the language (parameter 4) is empty; expected \"English\" or \"Russian\"."},
+        {{"2", "Prog", "1.0", "Russian"},
+         0,
+         head +
+             "mode 2 opens the feedback page only with parameter 6, the address that receives the mail; it is empty."},
+        {{"3", "Prog", "1.0", "English", "", "", "/tmp/caller.log"},
+         0,
+         head + "mode 3 opens the error-report page only when parameter 6 is given (any text; the report takes the "
+                "calling program's log from parameter 7); it is empty."},
+        {{"1", "Prog", "", "English", "", "http://127.0.0.1:1/"},
+         0,
+         head + "the program version (parameter 3) is empty."},
+        {{"7", "Prog", "1.0", "English"}, 2, head + "unknown mode \"7\" (parameter 1); " + modes + "."},
+        {{"-1", "Prog", "1.0", "English"}, 2, head + "unknown mode \"-1\" (parameter 1); " + modes + "."},
+        {{}, 0, head + "no program name (parameter 2) is given and none is stored for this copy."},
+        {{"uninstall"}, 0, "KV.Kestrune: uninstall removes nothing: no program name (parameter 2) is given."},
+        {{"uninstall", "Prog"},
+         0,
+         "KV.Kestrune: uninstall removes nothing: the program \"Prog\" has no folder under Application Data (\"" +
+             productFolder() + "/Prog\"); this copy keeps its settings beside the program (\"" + app() +
+             "/Settings\"), one file for every calling program, and uninstall leaves them."},
+        // Starts that run what they ask for say nothing.
+        {{"0", "Prog", "1.0", "English"}, 0, ""},
+        {{"uninstall", "Other"}, 0, ""},
+    };
+    for (const Row& row : rows) {
+        std::string label;
+        for (const std::string& p : row.params) label += "[" + p + "]";
+        SCOPED_TRACE(label);
+        fs::remove(app() + "/Settings/Kestrune.ini");
+        WriteFile(app() + "/Settings/ULangSettings.ini",
+                  "[Main]\r\nFile=<ULang.Proc. Settings File>\r\nVersion=01.00\r\n\r\n[Settings]\r\n"
+                  "Language=\"English\"\r\nDefaultHelpLanguage=\"English\"\r\nDefaultNewVersionLanguage=1\r\n");
+        WriteFile(productFolder() + "/Other/keep", "");
+        const ProcessResult result = RunProcess(
+            [&] {
+                std::vector<std::string> argv{app() + "/KV.Kestrune"};
+                argv.insert(argv.end(), row.params.begin(), row.params.end());
+                return argv;
+            }(),
+            {{"QT_QPA_PLATFORM", "offscreen"}, {"KESTRUNE_MESSAGEBOX_ANSWER", "1"}, {"KESTRUNE_INTERNET", "0"}});
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, row.status) << result.err;
+        const std::vector<std::string> lines = ProgramLines(result.err);
+        if (row.line.empty()) EXPECT_TRUE(lines.empty()) << result.err;
+        else EXPECT_EQ(lines, std::vector<std::string>{row.line}) << result.err;
+    }
+}
+
+// --help and -h print the parameter table and start nothing: no settings file is made, no
+// display is needed.
+TEST_F(ProgramStart, HelpPrintsTheParameterTableAndStartsNothing) {
+    for (const char* word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        const ProcessResult result = RunProcess({app() + "/KV.Kestrune", word, "Prog", "1.0", "English"},
+                                                {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out.rfind("Usage: KV.Kestrune [mode [name", 0), 0u) << result.out;
+        for (const char* row :
+             {"\n  1  mode: uninstall", "\n  4  language: English or Russian", "\n  7  mode 0: ", "\nExit status: 0 "})
+            EXPECT_NE(result.out.find(row), std::string::npos) << row;
+        EXPECT_TRUE(ProgramLines(result.err).empty()) << result.err;
+        EXPECT_FALSE(FileExists(app() + "/Settings/Kestrune.ini"));
+    }
+}
+
+// Without a display Qt would end the process by SIGABRT with advice to reinstall: the program
+// ends with status 1 and one line instead, whether no display is named or the one named cannot
+// be reached.
+TEST_F(ProgramStart, AStartWithoutADisplayEndsWithStatus1AndSaysSo) {
+    struct Row {
+        const char* label;
+        std::map<std::string, std::string> env;
+        std::string line;
+    };
+    const std::vector<Row> rows{
+        {"none named",
+         {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+         "KV.Kestrune: no display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set "
+         "(QT_QPA_PLATFORM=offscreen runs without one); the program cannot start."},
+        {"a platform that cannot start",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+         "KV.Kestrune: the window system could not be started (DISPLAY \"\", WAYLAND_DISPLAY \"\", "
+         "QT_QPA_PLATFORM \"xcb\"); the program cannot start."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const ProcessResult result = RunProcess({app() + "/KV.Kestrune", "0", "Prog", "1.0", "English"}, row.env);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0) << result.err;
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(ProgramLines(result.err), std::vector<std::string>{row.line}) << result.err;
+        EXPECT_FALSE(FileExists(app() + "/Settings/Kestrune.ini"));
     }
 }
 

@@ -46,6 +46,7 @@ struct Expected {
     const char* help;           // host's N9
     const char* errorCaption;   // SettingsErrorCaption, from FrameUProcedures1
     const char* errorFormat;    // SettingsErrorFormat
+    const char* noOpener;       // the first line of the box of an address the opener cannot take
     const char* querying;       // the status text of FrameTUAU1's StatusAU2
     const char* unknown;        // StatusAU4
     const char* checkNow;       // UFrame11's Button2
@@ -96,15 +97,16 @@ TEST_F(LanguageSwitch, EveryOpenWindowAndFrameFollowsTheMenu) {
         {"Russian", "Справка", "Предупреждение...",
          "Настройки программы %s \n\nОтсутствовали или содержали неверные значения %d из %d параметров. \n"
          "Ошибки в структуре данных исправлены. Файл восстановлен.",
-         "Проверка наличия обновлений: Запрос данных о новых версиях...", "Неизвестно", "Проверить сейчас",
-         "Настройки программы...", "Ok", false, "Russian"},
-        {"German", "Hilfe", "Warnung...", "Einstellungen von %s\n%d von %d Werten repariert.", "Abfrage...", "Unknown",
-         "Jetzt pruefen", "Einstellungen...", "Ok-DE", true, "English"},
+         "Не удалось открыть адрес:", "Проверка наличия обновлений: Запрос данных о новых версиях...", "Неизвестно",
+         "Проверить сейчас", "Настройки программы...", "Ok", false, "Russian"},
+        {"German", "Hilfe", "Warnung...", "Einstellungen von %s\n%d von %d Werten repariert.",
+         "The address could not be opened:", "Abfrage...", "Unknown", "Jetzt pruefen", "Einstellungen...", "Ok-DE",
+         true, "English"},
         {"English", "Help", "Warning...",
          "The settings of %s \n\nwere missing or held wrong values in %d of %d parameters. \n"
          "The errors in the data have been corrected. The file has been restored.",
-         "Update check: querying for new versions...", "Unknown", "Check now", "Program settings...", "Ok", false,
-         "English"},
+         "The address could not be opened:", "Update check: querying for new versions...", "Unknown", "Check now",
+         "Program settings...", "Ok", false, "English"},
     };
     bool seen = false;
     program_.WhenModal("FormSettings", [&](QWidget* settings) {
@@ -143,6 +145,7 @@ TEST_F(LanguageSwitch, EveryOpenWindowAndFrameFollowsTheMenu) {
             EXPECT_EQ(help->text().toStdString(), step.help);
             EXPECT_EQ(SettingsErrorCaption, step.errorCaption);
             EXPECT_EQ(SettingsErrorFormat, step.errorFormat);
+            EXPECT_EQ(NoOpenerText("x").substr(0, NoOpenerText("x").find('\n')), step.noOpener);
             EXPECT_EQ(CarriedUpdateStatusTexts().querying, step.querying);
             EXPECT_EQ(CarriedUpdateStatusTexts().unknown, step.unknown);
             EXPECT_EQ(frame->Button2->text().toStdString(), step.checkNow);
