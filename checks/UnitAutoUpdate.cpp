@@ -151,10 +151,11 @@ bool FormatStatusText(const std::string& format, const std::string& value, std::
     return true;
 }
 
-void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& previousQuerying) {
+void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& PreviousStatusTextQuerying) {
     Guard("AUT.001-01", [&] {
         // A line that showed the querying text keeps saying so, in the new language.
-        const bool querying = !previousQuerying.empty() && UpdateStatusText == " " + previousQuerying;
+        const bool querying =
+            !PreviousStatusTextQuerying.empty() && UpdateStatusText == " " + PreviousStatusTextQuerying;
         StatusTextNoChecker = texts.noChecker;
         StatusTextQuerying = texts.querying;
         StatusTextNewVersion = texts.newVersion;

@@ -60,7 +60,7 @@ std::string VersionCheckFile(const std::string& suffix);
 
 // The carrier frame's copy after a change of language: the six translated texts replace the
 // status texts and the status line is rebuilt in the new language (a querying line stays one).
-void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& previousQuerying);
+void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& PreviousStatusTextQuerying);
 
 // A status format filled with one text: "%s" takes it, "%%" is "%". False (and nothing set) for a
 // format with any other conversion, so a translated text is never handed to printf.
