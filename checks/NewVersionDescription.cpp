@@ -24,6 +24,8 @@ bool ParseKilobytes(const std::string& line, int& kilobytes) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (*begin == '+') ++begin;
+    // A size below zero is no size: its text would read "-5 KB (-0.00 MB)".
+    if (begin != end && *begin == '-') return false;
     const auto [ptr, error] = std::from_chars(begin, end, kilobytes);
     return error == std::errc() && ptr == end;
 }

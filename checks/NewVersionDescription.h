@@ -21,7 +21,8 @@ enum class DescriptionCheck {
 // (the caller's P3 as given), compared by CompareVersionTags.
 DescriptionCheck CheckDescriptionFile(const std::string& path);
 
-// Line 4 of a description: a decimal integer, blanks around it and a leading "+" allowed.
+// Line 4 of a description: a decimal integer, unsigned or after a "+", blanks around it allowed;
+// a negative number is no size.
 bool ParseKilobytes(const std::string& line, int& kilobytes);
 // "1.50": kilobytes as megabytes with two decimals, truncated.
 std::string MegabyteText(int kilobytes);

@@ -191,6 +191,7 @@ TEST_P(BothModes, OutcomesAndTheirStatusTexts) {
         {"unreachable port", nullptr, "", true, true},
         {"garbage description", "<html>not a description</html>", "", false, true},
         {"size line no number", "2.0\r\nd\r\nhttp://h/\r\nbig\r\n", "", false, true},
+        {"negative size line", "2.0\r\nd\r\nhttp://h/\r\n-5\r\n", "", false, true},
     };
     const std::string url = CheckUrl;
     for (const Case& c : cases) {
