@@ -44,7 +44,7 @@ bool VersionIsNewer(const std::string& candidate, const std::string& current, bo
     return comparable && CompareVersionTags(candidate, current) > 0;
 }
 
-DescriptionCheck CheckDescriptionFile(const std::string& path) {
+DescriptionCheck CheckDescriptionFile(const std::string& path, std::string* version) {
     const AgentResultText description = ReadAgentResult(path);
     if (description.state == ResultState::Missing) return DescriptionCheck::Missing;
     if (!description.read()) return DescriptionCheck::Unusable;
@@ -56,8 +56,10 @@ DescriptionCheck CheckDescriptionFile(const std::string& path) {
     // A version that cannot be ordered against the running one is announced to nobody and, removed
     // as an unusable answer, holds no later check back.
     bool comparable = false;
-    const bool newer = VersionIsNewer(Trimmed(lines[0]), CallingProgramVersion, comparable);
+    const std::string named = Trimmed(lines[0]);
+    const bool newer = VersionIsNewer(named, CallingProgramVersion, comparable);
     if (!comparable) return DescriptionCheck::Unusable;
+    if (version) *version = named;
     return newer ? DescriptionCheck::Newer : DescriptionCheck::NotNewer;
 }
 

@@ -34,6 +34,7 @@ bool VersionAgentPresent = false;
 bool VersionCheckBegun = false;
 bool NewVersionAnnounced = false;
 bool VersionCheckFailed = false;
+std::string VersionCheckOffFor;
 std::string UpdateStatusText = " ";
 
 std::string StatusTextNoChecker = "Проверка наличия обновлений: Отсутствует модуль проверки !!!";
@@ -63,6 +64,7 @@ const ProgramValues updateValues([] {
     VersionCheckBegun = false;
     NewVersionAnnounced = false;
     VersionCheckFailed = false;
+    VersionCheckOffFor.clear();
     UpdateStatusText.assign(1, ' ');
     std::string* texts[] = {&StatusTextNoChecker,    &StatusTextQuerying, &StatusTextNewVersion, &StatusTextUnknown,
                             &StatusTextNoNewVersion, &StatusTextDisabled, &StatusTextFailed};
@@ -113,6 +115,10 @@ bool JudgingUnderLock = false;  // this copy holds the lock to judge: no run is 
 // A run is going, this copy's own included, or another copy is judging.
 bool RunGoing() { return !JudgingUnderLock && platform::IsFileLocked(Settings(kRunLock)); }
 
+// The key of UAUSettings.ini that tells a switch-off of the check at start made by the program
+// from one the user made: the version the program switched it off for.
+constexpr const char* kCheckOffForKey = "UUCheckOffForVersion";
+
 // A marker of an earlier run counts only while the check is on: a check switched off since shows
 // as switched off.
 bool CheckFailed() {
@@ -139,7 +145,15 @@ void DeleteDescriptions() {
     RemoveAgentFile(Settings("_CNVTrueEng.txt"));
 }
 
+// The one judge of what a reader is told: the description in the reader's language. An English
+// reader whose twin is missing has none, however new the Russian text is.
+DescriptionCheck ReaderDescriptionCheck(std::string* version = nullptr) {
+    return CheckDescriptionFile(Settings(ReaderDescriptionSuffix()), version);
+}
+
 }  // namespace
+
+bool NewVersionKnown(std::string* version) { return ReaderDescriptionCheck(version) == DescriptionCheck::Newer; }
 
 std::string VersionCheckFile(const std::string& suffix) { return GetProgramPath(2, "") + FilePrefix + suffix; }
 
@@ -321,7 +335,7 @@ bool JudgeResults() {
     }
     // A description that is not one (too few lines, no size, too large, not a file) or that
     // names a version not newer than this one announces nothing and is removed.
-    const DescriptionCheck verdict = CheckDescriptionFile(description);
+    const DescriptionCheck verdict = ReaderDescriptionCheck();
     // Gone since it was found (a run without the lock, or the window's own clean-up): nothing is
     // left to judge.
     if (verdict == DescriptionCheck::Missing) {
@@ -377,7 +391,7 @@ void UpdateCheckStatusText(bool done) {
             // The agent's failure marker stands while its run lasts: only the run's end tells,
             // also when the run is another copy's (or outlives the copy that started it).
             text = StatusTextQuerying;
-        } else if (CheckDescriptionFile(Settings("_CNVTrue.txt")) == DescriptionCheck::Newer) {
+        } else if (NewVersionKnown()) {
             text = StatusTextNewVersion;
         } else if (const bool failed = CheckFailed(); VersionCheckEnabled || failed) {
             std::string date = LastCheckDateText(FilePrefix);
@@ -406,7 +420,26 @@ void LoadSettingsUAU(WindowHandle owner) {
         VersionCheckEnabled = ReadSettingBool("Settings", "UUCheckEnabled", true);
         VersionIntervalIndex = ReadSettingInteger("Settings", "UIntervalAUCheck", 2, 0, 6);
         VersionCheckOnlineOnly = ReadSettingBool("Settings", "UCheckInet", true);
+        // Optional: a file without the key (all files before it, and every switch-off the user
+        // made) reads as it always did, and is neither repaired nor rewritten for it.
+        VersionCheckOffFor.clear();
+        if (HasSetting("Settings", kCheckOffForKey)) {
+            bool optional = true;
+            VersionCheckOffFor = ReadSettingString("Settings", kCheckOffForKey, "", optional);
+        }
         CloseSettingsFile(owner);
+        // The program switched the check at start off while a newer version than the running one
+        // was known; once the running version is that one (or a later one), the check is on again,
+        // so that the next version is heard of. A version that cannot be ordered keeps it off.
+        if (VersionCheckEnabled) {
+            VersionCheckOffFor.clear();
+        } else if (!VersionCheckOffFor.empty()) {
+            bool comparable = false;
+            if (!VersionIsNewer(VersionCheckOffFor, CallingProgramVersion, comparable) && comparable) {
+                VersionCheckEnabled = true;
+                VersionCheckOffFor.clear();
+            }
+        }
     });
 }
 
@@ -416,6 +449,8 @@ void SaveSettingsUAU() {
         WriteSettingBool("Settings", "UUCheckEnabled", VersionCheckEnabled);
         WriteSettingInteger("Settings", "UIntervalAUCheck", VersionIntervalIndex);
         WriteSettingBool("Settings", "UCheckInet", VersionCheckOnlineOnly);
+        if (!VersionCheckEnabled && !VersionCheckOffFor.empty())
+            WriteSettingString("Settings", kCheckOffForKey, VersionCheckOffFor);
         CloseSettingsFile(nullptr);
     });
 }
