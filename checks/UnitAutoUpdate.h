@@ -43,8 +43,12 @@ bool BeginVersionCheck(QTimer* timer, int manual);
 void StartVersionCheck(int manual);
 // The agent's answer is there: the end of this program's agent run, the ready flag, or a
 // description left by an earlier check. Never while a run of this program's files is going,
-// this copy's or another copy's (its run lock is held).
+// this copy's or another copy's (its run lock is held). A check of this copy that was left to a
+// run of another copy counts as not made when no run of the check was made meanwhile.
 bool IsCheckResultReady();
+// A run of the check's files is going (its run lock is held): this copy's, another copy's, or one
+// that outlives the copy that started it.
+bool VersionRunGoing();
 // A new version is known to the reader: the description in the reader's language (the English
 // twin for English, and for a third language set to it) names a version newer than the running
 // one. The status line, the settings frame and the announcement judge by it alone. version, when

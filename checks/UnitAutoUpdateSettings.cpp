@@ -153,7 +153,8 @@ void TUFrame1::CheckBox7Click() {
 
 void TUFrame1::Button2Click() {
     Guard("AUS.004-01", [&] {
-        RemoveAgentFile(LastCheckFilePath(FilePrefix));
+        // The last-check file of a run going (another copy's) is that run's: its answer is awaited.
+        if (!VersionRunGoing()) RemoveAgentFile(LastCheckFilePath(FilePrefix));
         RemoveAgentFile(VersionCheckFile("_CheckTrue"));
         NewVersionAnnounced = false;
         VersionCheckBegun = false;

@@ -274,18 +274,19 @@ TEST_F(UpdateSettingsFrame, TextsInEachLanguage) {
 TEST_F(UpdateSettingsFrame, ALanguageChangeRetranslatesTheOpenFrame) {
     struct Case {
         const char* name;
-        bool checkedToday;  // otherwise the check waits for a connection: "querying"
+        bool runGoing;  // another copy's run is going: its answer is awaited, "querying"
         std::string english, russian;
     };
     const std::vector<Case> cases{
-        {"querying", false, " Update check: querying for new versions...",
+        {"querying", true, " Update check: querying for new versions...",
          " Проверка наличия обновлений: Запрос данных о новых версиях..."},
-        {"no new versions", true, noNewVersions(),
+        {"no new versions", false, noNewVersions(),
          " Проверка наличия обновлений: Новые версии отсутствуют [ " + lastCheckDate_ + " ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.checkedToday) platform::RemoveFile(LastCheckFilePath("Prog_2.0"));
+        std::optional<platform::FileLock> otherRun;
+        if (c.runGoing) otherRun.emplace(program_.app() + "/Settings/Prog_2.0_CheckRun.lock", 0);
         VersionCheckBegun = false;
         bool seen = false;
         program_.WhenModal("FormSettings", [&](QWidget* window) {
@@ -545,6 +546,37 @@ TEST_F(UpdateSettingsFrame, AProgramsSwitchOffLastsWhileItsVersionIsNewer) {
         }
         EXPECT_TRUE(program.boxes().empty()) << "a file without the new key is no file to repair";
     }
+    EXPECT_TRUE(codes_.empty());
+}
+
+// Check now while another copy's run is going: that run's last-check file stays, no second run
+// starts, the button stays grey, and once the run has ended its answer is read, with its date.
+TEST_F(UpdateSettingsFrame, CheckNowDuringAnotherCopysRunAwaitsItsAnswer) {
+    Store({true, 2, true});
+    const std::string files = program_.app() + "/Settings/Prog_2.0";
+    EXPECT_TRUE(StartWithSettings(program_, kSettingsStart, [&](QWidget* window, TUFrame1* frame) {
+        ASSERT_TRUE(TimerUCNV);
+        ASSERT_TRUE(frame->Button2->isEnabled());
+        // Another copy begins its run now: it holds the lock and stands unanswered.
+        auto otherRun = std::make_unique<platform::FileLock>(files + "_CheckRun.lock", 0);
+        ASSERT_TRUE(otherRun->held());
+        WriteFile(files + "_CheckFailed", "");
+        const std::string lastCheck = ReadFile(files + "_LastCheck.ini");
+        Click(frame, "Button2");
+        EXPECT_EQ(ReadFile(files + "_LastCheck.ini"), lastCheck) << "the other run's last-check file is kept";
+        EXPECT_EQ(RunningAgentCount(), 0) << "no second run";
+        EXPECT_FALSE(frame->Button2->isEnabled());
+        EXPECT_TRUE(TimerUCNV->isActive());
+        EXPECT_EQ(frame->Panel2->text().toStdString(), " Update check: querying for new versions...");
+        // The other run ends: no new version.
+        platform::RemoveFile(files + "_CheckFailed");
+        otherRun.reset();
+        EXPECT_TRUE(testsupport::WaitFor(
+            "the check-now button back after the other run's answer", [&] { return frame->Button2->isEnabled(); },
+            testsupport::TurnEventLoop));
+        EXPECT_EQ(frame->Panel2->text().toStdString(), noNewVersions());
+        Click(window, "ButtonCancel");
+    }));
     EXPECT_TRUE(codes_.empty());
 }
 

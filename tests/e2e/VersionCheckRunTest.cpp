@@ -394,6 +394,74 @@ TEST_P(VersionCheckRun, TheSwitchOffForAKnownVersionEndsWithThatVersion) {
     }
 }
 
+// While a jobless start's agent waits for a slow server, a second copy opens its settings window:
+// it starts no second run, keeps check-now grey and shows "querying" while the run goes, and ends
+// on that run's answer: its status line and, for a newer version, the new-version window.
+TEST_P(VersionCheckRun, ASecondCopyShowsTheAnswerOfTheRunGoing) {
+    const struct {
+        const char* what;
+        bool newer;
+        const char* status;  // the second copy's status line at the end
+    } rounds[] = {
+        {"a newer version", true, "Update check: A NEW VERSION OF THE PROGRAM IS OUT !!!"},
+        {"no new version", false, "Update check: no new versions [ "},
+    };
+    std::map<std::string, std::string> first = Env();
+    first["KESTRUNE_AGENT_LIMITS"] = "connect=2,stall=100,run=100";
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        ForgetTheAnswers();
+        ForgetTheLastCheck();
+        Unserve("Prog_1.0.txt");
+        Unserve("Prog_1.0Eng.txt");
+        if (round.newer) {
+            Serve("Prog_1.0.txt", kNewer);
+            Serve("Prog_1.0Eng.txt", kNewer);
+        }
+        Behave("Prog_1.0.txt", "hold");
+        server_->ClearLog();
+        const ProcessResult started = Start(Params("0"), "Button2", first);
+        EXPECT_EQ(started.exitCode, 0) << started.err;
+        ASSERT_TRUE(WaitFor("the first copy's agent to ask the server", [&] { return !server_->Log().empty(); }));
+
+        const std::string windows = home_.root() + "/second-windows", report = home_.root() + "/second-report";
+        std::remove(windows.c_str());
+        std::remove(report.c_str());
+        std::map<std::string, std::string> env = Env();
+        env["QT_QPA_PLATFORM"] = "offscreen";
+#ifdef KESTRUNE_MODAL_DRIVER
+        env["LD_PRELOAD"] = KESTRUNE_MODAL_DRIVER;
+#endif
+        env["KESTRUNE_DRIVER_REPORT"] = report;
+        env["KESTRUNE_DRIVER_WINDOWS"] = windows;
+        env["KESTRUNE_DRIVER_TEXTS"] = "Panel2,Button2";
+        // OK once the status line shows the answer; "remind later" in a new-version window above it.
+        env["KESTRUNE_DRIVER_ACTION"] = std::string("ButtonOk@Panel2=") + round.status + ",Button2";
+        std::vector<std::string> argv{app() + "/KV.Kestrune"};
+        const std::vector<std::string> params = Params("1");
+        argv.insert(argv.end(), params.begin(), params.end());
+        ProcessResult second;
+        std::thread copy([&] { second = RunProcess(argv, env, kStateDeadlineMs); });
+        const bool shown = WaitFor("the second copy's settings window",
+                                   [&] { return ReadFile(windows).find("FormSettings") != std::string::npos; });
+        // The server answers the first copy's agent.
+        WriteFile(home_.root() + "/www/Prog_1.0.txt.go", "");
+        copy.join();
+        ASSERT_TRUE(shown);
+        const std::string met = ReadFile(windows);
+        EXPECT_NE(met.find("|Panel2= Update check: querying for new versions..."), std::string::npos) << met;
+        EXPECT_NE(met.find("|Button2=Check now (disabled)"), std::string::npos) << met;
+        EXPECT_FALSE(second.timedOut) << met;
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_NE(ReadFile(report).find(std::string("|Panel2= ") + round.status), std::string::npos)
+            << ReadFile(report);
+        EXPECT_EQ(met.find("UFormNewVerExists") != std::string::npos, round.newer) << met;
+        WaitForTheAgentsToEnd();
+        EXPECT_EQ(Fetched("Prog_1.0.txt"), 1) << "one run for both copies";
+        EXPECT_FALSE(FileExists(settings() + "Prog_1.0_CheckFailed"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SettingsModes, VersionCheckRun, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AppData" : "ProgramFolder"; });
 
