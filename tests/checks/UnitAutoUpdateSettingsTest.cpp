@@ -234,12 +234,13 @@ TEST_F(UpdateSettingsFrame, TextsInEachLanguage) {
     const Texts cases[] = {
         {"English", " Update check:", "Check for a new version when the program starts",
          "If the Internet is off, do not connect", "Minimum interval in days", "Check now",
-         " Update check: querying for new versions..."},
+         " Update check: no new versions [ Unknown ]"},
         {"Russian", " Проверка наличия обновлений:", "Проверять наличие новой версии при запуске программы",
          "Если интернет отключен - не подключаться", "Минимальный интервал в сутках", "Проверить сейчас",
-         " Проверка наличия обновлений: Запрос данных о новых версиях..."},
+         " Проверка наличия обновлений: Новые версии отсутствуют [ Неизвестно ]"},
     };
-    // No check was made yet: it waits for a connection, and the frame shows it under way.
+    // No check was made yet, and the due one waits for a connection: nothing is being asked, so
+    // the frame does not say "querying"; no new version is known, of no known date.
     platform::RemoveFile(LastCheckFilePath("Prog_2.0"));
     for (const Texts& c : cases) {
         SCOPED_TRACE(c.language);
