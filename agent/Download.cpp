@@ -144,14 +144,16 @@ HttpClient::~HttpClient() {
     curl_global_cleanup();
 }
 
-FetchResult HttpClient::Probe(const std::string& url) {
+FetchResult HttpClient::UrlExists(const std::string& url) {
     FetchResult result = Request(url, Method::Head, nullptr);
     // "There" means that a GET answers 200: any other answer to HEAD is asked again with a GET.
     if (result.outcome != FetchOutcome::Ok) result = Request(url, Method::GetHeadersOnly, nullptr);
     return result;
 }
 
-FetchResult HttpClient::Get(const std::string& url, BodySink& sink) { return Request(url, Method::GetBody, &sink); }
+FetchResult HttpClient::DownloadUrlToString(const std::string& url, BodySink& sink) {
+    return Request(url, Method::GetBody, &sink);
+}
 
 FetchResult HttpClient::Request(const std::string& url, Method method, BodySink* sink) {
     FetchResult result;

@@ -62,13 +62,16 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Whether a GET of the address answers with status 200; the body is not fetched. HEAD is
+    // Whether a GET of the address answers with status 200 (Ok); the body is not fetched. HEAD is
     // asked first; any other answer to it (some servers refuse HEAD with 400, 403 or 404, or
     // close the connection) is checked with a GET that stops after the status and headers.
-    FetchResult Probe(const std::string& url);
-    // The whole body behind the address, handed to the sink as it arrives, when the server
-    // answers with status 200. Only Ok means that the sink has seen the whole body.
-    FetchResult Get(const std::string& url, BodySink& sink);
+    FetchResult UrlExists(const std::string& url);
+    // The whole body behind the address, handed to the sink as it arrives (into a result file,
+    // never held as one string), when the server answers with status 200; any other status is
+    // NotOk and nothing reaches the sink. Only Ok means that the sink has seen the whole body. A
+    // caller that needs the body only when the address exists asks this alone: its status is the
+    // probe's answer.
+    FetchResult DownloadUrlToString(const std::string& url, BodySink& sink);
 
 private:
     enum class Method { Head, GetHeadersOnly, GetBody };

@@ -110,7 +110,9 @@ int FetchDescriptions(const Run& run) {
     HttpClient http(run.limits);
     ResultBody description(run, "_CNVTrue.txt");
     if (!description.Open()) return kExitFailed;
-    const FetchResult text = http.Get(run.Address(".txt"), description);
+    // One request, not a probe and then a download: its status answers whether the description
+    // exists, and a server cannot answer the two differently.
+    const FetchResult text = http.DownloadUrlToString(run.Address(".txt"), description);
     if (text.outcome == FetchOutcome::NotOk || text.outcome == FetchOutcome::NoAnswer) {
         // No answer at all, like any status but "not found", is a check that could not be made.
         const bool flagged = CreateEmptyFlag(run.Flag("_CNVFalse"));
@@ -123,7 +125,7 @@ int FetchDescriptions(const Run& run) {
     // twin that failed on its way stores nothing.
     ResultBody twin(run, "_CNVTrueEng.txt");
     if (!twin.Open()) return kExitFailed;
-    const FetchResult english = http.Get(run.Address("Eng.txt"), twin);
+    const FetchResult english = http.DownloadUrlToString(run.Address("Eng.txt"), twin);
     if (english.outcome != FetchOutcome::Ok && english.outcome != FetchOutcome::NotOk) return kExitFailed;
     if (english.outcome == FetchOutcome::Ok && !twin.Commit()) return kExitFailed;
     if (!description.Commit()) {
@@ -159,7 +161,7 @@ int ListMode(const Run& run) {
 
     HttpClient http(run.limits);
     const std::string listAddress = run.Address(".txt");
-    const FetchResult probe = http.Probe(listAddress);
+    const FetchResult probe = http.UrlExists(listAddress);
     // No list, or none to be had: the old list and change mark stay and the ready flag ends the
     // check; the exit status tells a list not published from a server that failed.
     if (probe.outcome != FetchOutcome::Ok) {
@@ -170,7 +172,7 @@ int ListMode(const Run& run) {
     ResultBody mark(run, "_CAC_LastEdit.ini");
     if (!mark.Open()) return Finish(run, "_CAC_Ready", kExitFailed);
     mark.CollectFirstLine();
-    const FetchResult markAnswer = http.Get(run.Address("_LastEdit.txt"), mark);
+    const FetchResult markAnswer = http.DownloadUrlToString(run.Address("_LastEdit.txt"), mark);
     if (markAnswer.outcome != FetchOutcome::Ok && markAnswer.outcome != FetchOutcome::NotOk)
         return Finish(run, "_CAC_Ready", kExitFailed);
 
@@ -179,7 +181,8 @@ int ListMode(const Run& run) {
     if (markAnswer.outcome == FetchOutcome::Ok && !mark.FirstLine().empty()) {
         // Letter case counts: a mark that differs only in case is a new mark.
         if (oldMark.empty() || mark.FirstLine() != oldMark) {
-            if (!list.Open() || http.Get(listAddress, list).outcome != FetchOutcome::Ok || !list.Commit())
+            if (!list.Open() || http.DownloadUrlToString(listAddress, list).outcome != FetchOutcome::Ok ||
+                !list.Commit())
                 return Finish(run, "_CAC_Ready", kExitFailed);
         }
         return Finish(run, "_CAC_Ready", mark.Commit() ? kExitDone : kExitFailed);
@@ -189,7 +192,8 @@ int ListMode(const Run& run) {
     // digest differs from the one kept in place of the mark.
     mark.Discard();
     if (!list.Open() || !list.ComputeDigest()) return Finish(run, "_CAC_Ready", kExitFailed);
-    if (http.Get(listAddress, list).outcome != FetchOutcome::Ok) return Finish(run, "_CAC_Ready", kExitFailed);
+    if (http.DownloadUrlToString(listAddress, list).outcome != FetchOutcome::Ok)
+        return Finish(run, "_CAC_Ready", kExitFailed);
     const std::string digestMark = list.DigestMark();
     if (digestMark.empty()) return Finish(run, "_CAC_Ready", kExitFailed);
     if (digestMark == oldMark) return Finish(run, "_CAC_Ready", kExitDone);

@@ -177,7 +177,7 @@ void TimerUCACTimer() {
     if (TimerUCAC->interval() == 500) {
         // The new-version window's modal loop is running: the list waits until it closes. The list
         // is judged only once the agent's run has ended, never on its ready flag alone.
-        if (NewVersionWindowOpen || AddonAgentRunning || !AgentFlagPresent(ReadyFlagPath())) return;
+        if (NewVersionWindowShown || AddonAgentRunning || !AgentFlagPresent(ReadyFlagPath())) return;
         TimerUCAC->stop();
         const bool open = CheckNewFile();
         if (AddonWindowShown && ShownAddonWindow) ShownAddonWindow->CheckEndChecked();

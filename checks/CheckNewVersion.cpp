@@ -69,13 +69,13 @@ TUFormNewVerExists::TUFormNewVerExists(QWidget* parent)
     FormCreate();
 }
 
-TUFormNewVerExists::~TUFormNewVerExists() { NewVersionWindowOpen = false; }
+TUFormNewVerExists::~TUFormNewVerExists() { NewVersionWindowShown = false; }
 
 void TUFormNewVerExists::FormCreate() {
     Guard("CNV.005-01", [&] {
         CloseNewVersionOnPaint = false;
         setFixedSize(464, 396);
-        NewVersionWindowOpen = true;
+        NewVersionWindowShown = true;
         CaptureFormTexts(0, this);
         TranslateForm(0, this);
         const std::string language = platform::AsciiLower(CurrentLanguage);
@@ -173,7 +173,7 @@ void TUFormNewVerExists::FormPaint() {
 
 void TUFormNewVerExists::closeEvent(QCloseEvent* event) {
     Guard("CNV.006-01", [&] {
-        NewVersionWindowOpen = false;
+        NewVersionWindowShown = false;
         event->accept();
         done(QDialog::Accepted);
     });

@@ -24,6 +24,8 @@ bool ParseKilobytes(const std::string& line, int& kilobytes) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (*begin == '+') ++begin;
+    // A size below zero is no size: its text would read "-5 KB (-0.00 MB)".
+    if (begin != end && *begin == '-') return false;
     const auto [ptr, error] = std::from_chars(begin, end, kilobytes);
     return error == std::errc() && ptr == end;
 }
@@ -42,7 +44,7 @@ bool VersionIsNewer(const std::string& candidate, const std::string& current, bo
     return comparable && CompareVersionTags(candidate, current) > 0;
 }
 
-DescriptionCheck CheckDescriptionFile(const std::string& path) {
+DescriptionCheck CheckDescriptionFile(const std::string& path, std::string* version) {
     const AgentResultText description = ReadAgentResult(path);
     if (description.state == ResultState::Missing) return DescriptionCheck::Missing;
     if (!description.read()) return DescriptionCheck::Unusable;
@@ -54,8 +56,10 @@ DescriptionCheck CheckDescriptionFile(const std::string& path) {
     // A version that cannot be ordered against the running one is announced to nobody and, removed
     // as an unusable answer, holds no later check back.
     bool comparable = false;
-    const bool newer = VersionIsNewer(Trimmed(lines[0]), CallingProgramVersion, comparable);
+    const std::string named = Trimmed(lines[0]);
+    const bool newer = VersionIsNewer(named, CallingProgramVersion, comparable);
     if (!comparable) return DescriptionCheck::Unusable;
+    if (version) *version = named;
     return newer ? DescriptionCheck::Newer : DescriptionCheck::NotNewer;
 }
 

@@ -18,10 +18,12 @@ enum class DescriptionCheck {
     Missing,   // nothing at the name (another copy has judged and removed it)
 };
 // Judges a description file before it is announced. The running version is CallingProgramVersion
-// (the caller's P3 as given), compared by CompareVersionTags.
-DescriptionCheck CheckDescriptionFile(const std::string& path);
+// (the caller's P3 as given), compared by CompareVersionTags. version, when given, receives the
+// version the description names (line 1 without blanks around it) when it is Newer or NotNewer.
+DescriptionCheck CheckDescriptionFile(const std::string& path, std::string* version = nullptr);
 
-// Line 4 of a description: a decimal integer, blanks around it and a leading "+" allowed.
+// Line 4 of a description: a decimal integer, unsigned or after a "+", blanks around it allowed;
+// a negative number is no size.
 bool ParseKilobytes(const std::string& line, int& kilobytes);
 // "1.50": kilobytes as megabytes with two decimals, truncated.
 std::string MegabyteText(int kilobytes);

@@ -4,8 +4,8 @@
 
 namespace kestrune {
 
-bool NewVersionWindowOpen = false;
+bool NewVersionWindowShown = false;
 
-const ProgramValues newVersionRunValues([] { NewVersionWindowOpen = false; });
+const ProgramValues newVersionRunValues([] { NewVersionWindowShown = false; });
 
 }  // namespace kestrune

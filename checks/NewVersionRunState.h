@@ -4,6 +4,6 @@
 
 namespace kestrune {
 
-extern bool NewVersionWindowOpen;  // the new-version window exists
+extern bool NewVersionWindowShown;  // the new-version window exists
 
 }  // namespace kestrune

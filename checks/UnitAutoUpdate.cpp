@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +35,7 @@ bool VersionAgentPresent = false;
 bool VersionCheckBegun = false;
 bool NewVersionAnnounced = false;
 bool VersionCheckFailed = false;
+std::string VersionCheckOffFor;
 std::string UpdateStatusText = " ";
 
 std::string StatusTextNoChecker = "Проверка наличия обновлений: Отсутствует модуль проверки !!!";
@@ -49,6 +51,14 @@ namespace {
 bool AgentRunEnded = false;  // this program's last agent run has answered
 bool AgentRunning = false;   // an agent run of this program is going
 int AgentRunNumber = 0;      // the last agent run started; an earlier run's answer is no answer
+// This copy waits for the end of a run it did not start (another copy's, or one that outlives the
+// copy that started it) and then reads what that run left.
+bool AwaitingOtherRun = false;
+// This copy's own check, due or asked for, found the run lock held with no run's failure marker
+// beside it. When no run of the check writes the last-check file while this copy waits, what held
+// the lock was no run of the check, and the check was not made.
+bool CheckLeftToOtherRun = false;
+std::optional<platform::FileIdentity> LastCheckSeen;  // the last-check file when the lock was found held
 
 // The status texts as built in; a language pack replaces them while the program runs.
 const std::array<std::string, 7> statusTextsAtStart{StatusTextNoChecker, StatusTextQuerying,     StatusTextNewVersion,
@@ -63,6 +73,7 @@ const ProgramValues updateValues([] {
     VersionCheckBegun = false;
     NewVersionAnnounced = false;
     VersionCheckFailed = false;
+    VersionCheckOffFor.clear();
     UpdateStatusText.assign(1, ' ');
     std::string* texts[] = {&StatusTextNoChecker,    &StatusTextQuerying, &StatusTextNewVersion, &StatusTextUnknown,
                             &StatusTextNoNewVersion, &StatusTextDisabled, &StatusTextFailed};
@@ -70,6 +81,9 @@ const ProgramValues updateValues([] {
     AgentRunEnded = false;
     AgentRunning = false;
     AgentRunNumber = 0;
+    AwaitingOtherRun = false;
+    CheckLeftToOtherRun = false;
+    LastCheckSeen.reset();
 });
 
 std::string Settings(const std::string& suffix) { return VersionCheckFile(suffix); }
@@ -110,13 +124,25 @@ constexpr int kRunLockWaitMs = 200;
 
 bool JudgingUnderLock = false;  // this copy holds the lock to judge: no run is going
 
-// A run is going, this copy's own included, or another copy is judging.
-bool RunGoing() { return !JudgingUnderLock && platform::IsFileLocked(Settings(kRunLock)); }
+// The key of UAUSettings.ini that tells a switch-off of the check at start made by the program
+// from one the user made: the version the program switched it off for.
+constexpr const char* kCheckOffForKey = "UUCheckOffForVersion";
 
 // A marker of an earlier run counts only while the check is on: a check switched off since shows
 // as switched off.
 bool CheckFailed() {
     return VersionCheckFailed || (VersionCheckEnabled && platform::FileAgeReadable(Settings(kFailedMarker)));
+}
+
+// The answer of a run this copy did not start is this copy's answer: the poll (at 500 ms) waits
+// for that run's end and reads what it left; the check-now button stays grey meanwhile.
+void AwaitOtherRun(QTimer* timer) {
+    AwaitingOtherRun = true;
+    AgentRunEnded = true;
+    if (timer) {
+        timer->setInterval(500);
+        timer->start();
+    }
 }
 
 void OnAgentEnded(int run, const AgentRunResult& result) {
@@ -139,7 +165,17 @@ void DeleteDescriptions() {
     RemoveAgentFile(Settings("_CNVTrueEng.txt"));
 }
 
+// The one judge of what a reader is told: the description in the reader's language. An English
+// reader whose twin is missing has none, however new the Russian text is.
+DescriptionCheck ReaderDescriptionCheck(std::string* version = nullptr) {
+    return CheckDescriptionFile(Settings(ReaderDescriptionSuffix()), version);
+}
+
 }  // namespace
+
+bool VersionRunGoing() { return !JudgingUnderLock && platform::IsFileLocked(Settings(kRunLock)); }
+
+bool NewVersionKnown(std::string* version) { return ReaderDescriptionCheck(version) == DescriptionCheck::Newer; }
 
 std::string VersionCheckFile(const std::string& suffix) { return GetProgramPath(2, "") + FilePrefix + suffix; }
 
@@ -151,10 +187,11 @@ bool FormatStatusText(const std::string& format, const std::string& value, std::
     return true;
 }
 
-void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& previousQuerying) {
+void TakeTranslatedStatusTexts(const UpdateStatusTexts& texts, const std::string& PreviousStatusTextQuerying) {
     Guard("AUT.001-01", [&] {
         // A line that showed the querying text keeps saying so, in the new language.
-        const bool querying = !previousQuerying.empty() && UpdateStatusText == " " + previousQuerying;
+        const bool querying =
+            !PreviousStatusTextQuerying.empty() && UpdateStatusText == " " + PreviousStatusTextQuerying;
         StatusTextNoChecker = texts.noChecker;
         StatusTextQuerying = texts.querying;
         StatusTextNewVersion = texts.newVersion;
@@ -218,7 +255,15 @@ bool BeginVersionCheck(QTimer* timer, int manual) {
             result = true;
             return;
         }
-        if (manual != 1 && !IsCheckDue(FilePrefix, VersionIntervalIndex)) return;
+        if (manual != 1 && !IsCheckDue(FilePrefix, VersionIntervalIndex)) {
+            // A run going now that this copy did not start (another copy's, or one that outlives
+            // the copy that started it) has just made this check: its answer is awaited.
+            if (VersionRunGoing()) {
+                AwaitOtherRun(timer);
+                result = true;
+            }
+            return;
+        }
         if (timer) timer->start();
         if (manual == 0 && VersionCheckOnlineOnly && !IsInternetConnected()) {
             if (timer) timer->setInterval(10000);
@@ -245,10 +290,19 @@ void StartVersionCheck(int manual) {
         auto lock = std::make_unique<platform::FileLock>(Settings(kRunLock), kRunLockWaitMs);
         if (lock->state() == platform::FileLock::State::Busy) {
             // Another copy's run is going: once no run is going, what it left is the answer.
-            AgentRunEnded = true;
+            AwaitOtherRun(nullptr);
+            // A run of the check stands unanswered behind its failure marker while it holds the
+            // lock. Without the marker the lock may be held by no run of the check: the last-check
+            // file tells, once the lock is free, whether a run was made.
+            if (!platform::FileAgeReadable(Settings(kFailedMarker))) {
+                CheckLeftToOtherRun = true;
+                LastCheckSeen = platform::RegularFileIdentity(LastCheckFilePath(FilePrefix));
+            }
             UpdateCheckStatusText(false);
             return;
         }
+        AwaitingOtherRun = false;
+        CheckLeftToOtherRun = false;
         // A lock file that cannot be had at all (a folder that takes no file) leaves the run unguarded.
         if (!lock->held()) lock.reset();
         AgentRunEnded = false;
@@ -282,11 +336,19 @@ bool IsCheckResultReady() {
         // that flag without a description would read as "no new versions".
         if (AgentRunning) return;
         // Another copy's run is going (or another copy is judging): its files are not whole yet.
-        if (RunGoing()) return;
+        if (VersionRunGoing()) return;
         // The end of this program's agent run (one that failed may leave no flag), the ready flag,
         // or a description left by an earlier check (published after its twin, so complete).
         ready = AgentRunEnded || AgentFlagPresent(Temp("_CheckReady")) ||
                 platform::FileAgeReadable(Settings("_CNVTrue.txt"));
+        if (!ready || !AwaitingOtherRun) return;
+        AwaitingOtherRun = false;
+        // Every run of the check writes the last-check file under the lock before its agent
+        // starts: unchanged since this copy found the lock held, the lock was held by something
+        // else, and the check this copy left to it was never made.
+        if (std::exchange(CheckLeftToOtherRun, false) &&
+            platform::RegularFileIdentity(LastCheckFilePath(FilePrefix)) == LastCheckSeen)
+            MarkCheckFailed();
     });
     return ready;
 }
@@ -320,7 +382,7 @@ bool JudgeResults() {
     }
     // A description that is not one (too few lines, no size, too large, not a file) or that
     // names a version not newer than this one announces nothing and is removed.
-    const DescriptionCheck verdict = CheckDescriptionFile(description);
+    const DescriptionCheck verdict = ReaderDescriptionCheck();
     // Gone since it was found (a run without the lock, or the window's own clean-up): nothing is
     // left to judge.
     if (verdict == DescriptionCheck::Missing) {
@@ -372,11 +434,12 @@ void UpdateCheckStatusText(bool done) {
         std::string text;
         if (!VersionAgentPresent) {
             text = StatusTextNoChecker;
-        } else if (!done || AgentRunning || (platform::FileAgeReadable(Settings(kFailedMarker)) && RunGoing())) {
+        } else if (!done || AgentRunning ||
+                   ((AwaitingOtherRun || platform::FileAgeReadable(Settings(kFailedMarker))) && VersionRunGoing())) {
             // The agent's failure marker stands while its run lasts: only the run's end tells,
             // also when the run is another copy's (or outlives the copy that started it).
             text = StatusTextQuerying;
-        } else if (CheckDescriptionFile(Settings("_CNVTrue.txt")) == DescriptionCheck::Newer) {
+        } else if (NewVersionKnown()) {
             text = StatusTextNewVersion;
         } else if (const bool failed = CheckFailed(); VersionCheckEnabled || failed) {
             std::string date = LastCheckDateText(FilePrefix);
@@ -405,7 +468,26 @@ void LoadSettingsUAU(WindowHandle owner) {
         VersionCheckEnabled = ReadSettingBool("Settings", "UUCheckEnabled", true);
         VersionIntervalIndex = ReadSettingInteger("Settings", "UIntervalAUCheck", 2, 0, 6);
         VersionCheckOnlineOnly = ReadSettingBool("Settings", "UCheckInet", true);
+        // Optional: a file without the key (all files before it, and every switch-off the user
+        // made) reads as it always did, and is neither repaired nor rewritten for it.
+        VersionCheckOffFor.clear();
+        if (HasSetting("Settings", kCheckOffForKey)) {
+            bool optional = true;
+            VersionCheckOffFor = ReadSettingString("Settings", kCheckOffForKey, "", optional);
+        }
         CloseSettingsFile(owner);
+        // The program switched the check at start off while a newer version than the running one
+        // was known; once the running version is that one (or a later one), the check is on again,
+        // so that the next version is heard of. A version that cannot be ordered keeps it off.
+        if (VersionCheckEnabled) {
+            VersionCheckOffFor.clear();
+        } else if (!VersionCheckOffFor.empty()) {
+            bool comparable = false;
+            if (!VersionIsNewer(VersionCheckOffFor, CallingProgramVersion, comparable) && comparable) {
+                VersionCheckEnabled = true;
+                VersionCheckOffFor.clear();
+            }
+        }
     });
 }
 
@@ -415,6 +497,8 @@ void SaveSettingsUAU() {
         WriteSettingBool("Settings", "UUCheckEnabled", VersionCheckEnabled);
         WriteSettingInteger("Settings", "UIntervalAUCheck", VersionIntervalIndex);
         WriteSettingBool("Settings", "UCheckInet", VersionCheckOnlineOnly);
+        if (!VersionCheckEnabled && !VersionCheckOffFor.empty())
+            WriteSettingString("Settings", kCheckOffForKey, VersionCheckOffFor);
         CloseSettingsFile(nullptr);
     });
 }
@@ -424,7 +508,7 @@ bool IsInternetConnected() { return platform::NetworkConnected(); }
 void DeleteCheckFlags() {
     Guard("UAU.001-01", [&] {
         // The flags of a run still going are that run's answer to come.
-        if (RunGoing()) return;
+        if (VersionRunGoing()) return;
         RemoveAgentFile(Temp("_CNVFalse"));
         RemoveAgentFile(Temp("_CheckReady"));
     });

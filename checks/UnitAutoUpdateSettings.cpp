@@ -16,9 +16,15 @@
 namespace kestrune {
 namespace {
 
-// A description counts as a new version only once it is judged newer than the running one: one
-// of this version, or one still being written, never switches the check off.
-bool NewVersionKnown() { return CheckDescriptionFile(VersionCheckFile("_CNVTrue.txt")) == DescriptionCheck::Newer; }
+// A new version is known: the check at start goes off while that version is newer than the
+// running one. Only a check that was on, or was off for an older known version, becomes the
+// program's switch-off for this version; a switch-off the user made stays the user's.
+void SwitchOffForKnownVersion(const std::string& version) {
+    bool comparable = false;
+    if (VersionCheckEnabled || (!VersionCheckOffFor.empty() && VersionIsNewer(version, VersionCheckOffFor, comparable)))
+        VersionCheckOffFor = version;
+    VersionCheckEnabled = false;
+}
 
 }  // namespace
 
@@ -58,9 +64,11 @@ void TUFrame1::ShowStatus() {
 
 void TUFrame1::Disabled() {
     Guard("AUS.001-01", [&] {
-        if (!NewVersionKnown()) return;
+        std::string version;
+        if (!NewVersionKnown(&version)) return;
+        // Switched off before the box follows, so its handler sees no change made by the user.
+        SwitchOffForKnownVersion(version);
         CheckBox7->setChecked(false);
-        VersionCheckEnabled = false;
         Label7->setEnabled(false);
         CheckBox7->setEnabled(false);
     });
@@ -107,8 +115,8 @@ void TUFrame1::ULaunchCheck(int action, std::intptr_t arg, QTimer* timer) {
             case 4: SaveSettingsUAU(); break;
             case 5: LoadSettingsUAU(reinterpret_cast<WindowHandle>(arg)); break;
             case 6:
-                if (NewVersionKnown()) {
-                    VersionCheckEnabled = false;
+                if (std::string version; NewVersionKnown(&version)) {
+                    SwitchOffForKnownVersion(version);
                     Label7->setEnabled(false);
                     CheckBox7->setEnabled(false);
                 }
@@ -135,6 +143,9 @@ void TUFrame1::CheckBox7Click() {
         const bool checked = CheckBox7->isChecked();
         NTCComboBox4->setEnabled(checked);
         CheckBox1->setEnabled(checked);
+        // A box that changes the setting is the user's choice, kept exactly as made; the program
+        // setting the box to the value it already holds changes nothing.
+        if (checked != VersionCheckEnabled) VersionCheckOffFor.clear();
         VersionCheckEnabled = checked;
         ShowStatus();
     });
@@ -142,7 +153,8 @@ void TUFrame1::CheckBox7Click() {
 
 void TUFrame1::Button2Click() {
     Guard("AUS.004-01", [&] {
-        RemoveAgentFile(LastCheckFilePath(FilePrefix));
+        // The last-check file of a run going (another copy's) is that run's: its answer is awaited.
+        if (!VersionRunGoing()) RemoveAgentFile(LastCheckFilePath(FilePrefix));
         RemoveAgentFile(VersionCheckFile("_CheckTrue"));
         NewVersionAnnounced = false;
         VersionCheckBegun = false;

@@ -32,12 +32,14 @@ void RegisterSettingsFrame(bool mode, bool active, bool shown, TUFrame1* frame) 
         // The controls first: filling them ends with the status of a finished check, which must
         // not replace the status of a check still under way.
         SettingsFrame->ULaunchCheck(6, 0, nullptr);
-        if (TimerUCNV && TimerUCNV->isActive()) {
+        // A check that waits for a connection (the timer at 10 s) asks nothing yet: the filled
+        // status stands, as at the begin that made it wait.
+        if (TimerUCNV && TimerUCNV->isActive() && TimerUCNV->interval() == 500) {
             UpdateCheckStatusText(false);
             SettingsFrame->Panel2->setText(QString::fromStdString(UpdateStatusText));
             // An agent already polled for: check-now waits for its answer as after its own begin,
             // so a second agent never runs beside the first. The timer's poll gives it back.
-            if (TimerUCNV->interval() == 500) SettingsFrame->Button2->setEnabled(false);
+            SettingsFrame->Button2->setEnabled(false);
         }
     });
 }

@@ -117,14 +117,14 @@ TUFrameTUAU::~TUFrameTUAU() = default;
 void TUFrameTUAU::StatusAU1Click(QObject*) {
     Guard("AUT.001-01", [&] {
         UpdateStatusTexts& texts = CarriedStatusTexts();
-        const std::string previousQuerying = texts.querying;
+        const std::string PreviousStatusTextQuerying = texts.querying;
         texts.noChecker = MessageText(StatusAU1->text());
         texts.querying = MessageText(StatusAU2->text());
         texts.newVersion = MessageText(StatusAU3->text());
         texts.unknown = MessageText(StatusAU4->text());
         texts.noNewVersion = MessageText(StatusAU5->text());
         texts.disabled = MessageText(StatusAU6->text());
-        if (StatusTextsHandler()) StatusTextsHandler()(texts, previousQuerying);
+        if (StatusTextsHandler()) StatusTextsHandler()(texts, PreviousStatusTextQuerying);
     });
 }
 

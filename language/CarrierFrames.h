@@ -62,7 +62,7 @@ struct UpdateStatusTexts {
 // shows "querying" can be told from any other and rebuilt in the new language). Answers the
 // handler it replaced.
 using UpdateStatusTextsHandler =
-    std::function<void(const UpdateStatusTexts& texts, const std::string& previousQuerying)>;
+    std::function<void(const UpdateStatusTexts& texts, const std::string& PreviousStatusTextQuerying)>;
 UpdateStatusTextsHandler SetUpdateStatusTextsHandler(UpdateStatusTextsHandler handler);
 // The texts as the carrier copied them last (empty before the first copy).
 const UpdateStatusTexts& CarriedUpdateStatusTexts();

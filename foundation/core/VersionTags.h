@@ -6,6 +6,7 @@
 // letter case, so 1.0 < 1.0a < 1.0b < 1.1. A missing part is an empty one (1.0 = 1.0.0), and one
 // leading "v" or "V" is no part of the version (v1.0 = 1.0). Equal texts are always the same version.
 
+#include <cstddef>
 #include <string>
 
 namespace kestrune {
@@ -13,8 +14,12 @@ namespace kestrune {
 // Negative when a is older than b, 0 when the same, positive when newer.
 int CompareVersionTags(const std::string& a, const std::string& b);
 
+// The longest version text: no longer than a file name.
+inline constexpr std::size_t kLongestVersionTag = 255;
+
 // A text that can be ordered against another: after the leading "v", it opens with a digit and holds
-// no blank or control character. Anything else (an empty line, a word, a sentence) names no version.
+// no blank or control character, and it is at most kLongestVersionTag long. Anything else (an empty
+// line, a word, a sentence, a whole page) names no version.
 bool IsOrderableVersionTag(const std::string& text);
 
 }  // namespace kestrune

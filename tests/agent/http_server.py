@@ -19,6 +19,8 @@ line. A file NAME is served as it is, unless DOCROOT/NAME.how names another beha
     no-head         answer HEAD with 405 (GET as usual)
     head-status N   answer HEAD with status N (GET as usual)
     head-close      close the connection on HEAD without an answer (GET as usual)
+    hold [HOW]      answer only once DOCROOT/NAME.go exists (at most 60 s), then as HOW says
+                    (or as usual): a slow server whose answer the test lets go
 
 A missing file is answered with 404 and an error page.
 """
@@ -79,6 +81,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(local + ".how", encoding="utf-8") as f:
                 how = f.read().strip()
         word, _, rest = how.partition(" ")
+        if word == "hold":
+            waited = 0.0
+            while not os.path.exists(local + ".go") and waited < 60:
+                time.sleep(0.02)
+                waited += 0.02
+            word, _, rest = rest.partition(" ")
         if word == "status":
             return self.error_page(int(rest), head)
         if word == "redirect":

@@ -40,6 +40,10 @@ TEST(NewVersionWindowTest, VersionComparison) {
         {"1.1", "1.0b", true, true},
         {"1.0a", "2.0", true, false},
         {"1.0A", "1.0a", true, false},
+        // Digits after the letters by value: 1.0a2 < 1.0a10.
+        {"1.0a10", "1.0a2", true, true},
+        {"1.0a2", "1.0a10", true, false},
+        {"1.1", "1.0a10", true, true},
         // A leading "v" is no part of the version.
         {"v1.0", "2.0", true, false},
         {"v1.0", "1.0", true, false},
@@ -63,6 +67,12 @@ TEST(NewVersionWindowTest, VersionComparison) {
         bool comparable = false;
         EXPECT_EQ(VersionIsNewer(c.candidate, c.current, comparable), c.newer) << c.candidate << " " << c.current;
         EXPECT_EQ(comparable, c.comparable) << c.candidate << " " << c.current;
+    }
+    // A version as long as a file name may be; a longer line (a page of digits) names none.
+    for (const std::size_t length : {std::size_t{255}, std::size_t{256}, std::size_t{1} << 20}) {
+        bool comparable = false;
+        EXPECT_EQ(VersionIsNewer(std::string(length, '9'), "1.0", comparable), length <= 255) << length;
+        EXPECT_EQ(comparable, length <= 255) << length;
     }
 }
 

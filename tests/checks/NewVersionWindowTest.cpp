@@ -100,10 +100,12 @@ TEST_F(NewVersionWindow, DescriptionsAndTheirDownloadPage) {
     EXPECT_TRUE(errorCodes.codes.empty());
 }
 
-// A size line that is no number: both descriptions go and the window closes at its first paint.
+// A size line that is no number (a negative one included: no size is below zero): both
+// descriptions go and the window closes at its first paint.
 TEST_F(NewVersionWindow, SizeThatIsNoNumber) {
     for (const char* body :
-         {"2.0\r\nd\r\nhttp://h.org/\r\nbig\r\n", "2.0\r\nd\r\n", "", "2.0\r\nd\r\nu\r\n99999999999\r\n"}) {
+         {"2.0\r\nd\r\nhttp://h.org/\r\nbig\r\n", "2.0\r\nd\r\n", "", "2.0\r\nd\r\nu\r\n99999999999\r\n",
+          "2.0\r\nd\r\nu\r\n-5\r\n", "2.0\r\nd\r\nu\r\n+-5\r\n"}) {
         SCOPED_TRACE(body);
         testsupport::WriteFile(description(), body);
         testsupport::WriteFile(description("Eng"), body);

@@ -38,6 +38,7 @@ struct Stored {
     bool enabled;
     int interval;
     bool onlineOnly;
+    const char* offFor = nullptr;  // the version the program switched the check at start off for
 };
 
 struct Shown {
@@ -57,6 +58,21 @@ void Click(QWidget* window, const char* name) {
 void ChooseInterval(TUFrame1* frame, Qt::Key key) {
     frame->NTCComboBox4->setFocus();
     QTest::keyClick(frame->NTCComboBox4, key);
+}
+
+// Starts the program; action gets the settings window and its update frame once the window is up.
+// Answers whether it came up.
+bool StartWithSettings(hosttest::ScratchProgram& program, const std::vector<std::string>& start,
+                       const std::function<void(QWidget*, TUFrame1*)>& action) {
+    bool seen = false;
+    program.WhenModal("FormSettings", [&](QWidget* window) {
+        seen = true;
+        auto* frame = window->findChild<TUFrame1*>("UFrame11");
+        ASSERT_NE(frame, nullptr);
+        action(window, frame);
+    });
+    EXPECT_EQ(program.Start(start), 0);
+    return seen;
 }
 
 class UpdateSettingsFrame : public ::testing::Test {
@@ -90,7 +106,7 @@ protected:
         return "[Main]\r\nFile=<UAutoUpdate Settings File>\r\nVersion=01.00\r\nDate=" + date +
                "\r\n\r\n[Settings]\r\nUUCheckEnabled=" + (v.enabled ? "1" : "0") +
                "\r\nUIntervalAUCheck=" + std::to_string(v.interval) + "\r\nUCheckInet=" + (v.onlineOnly ? "1" : "0") +
-               "\r\n";
+               "\r\n" + (v.offFor ? std::string("UUCheckOffForVersion=\"") + v.offFor + "\"\r\n" : "");
     }
     // A file an earlier run left, dated then.
     void Store(const Stored& v) { WriteFile(settingsFile(), FileText(v, "01.01.2020")); }
@@ -218,12 +234,13 @@ TEST_F(UpdateSettingsFrame, TextsInEachLanguage) {
     const Texts cases[] = {
         {"English", " Update check:", "Check for a new version when the program starts",
          "If the Internet is off, do not connect", "Minimum interval in days", "Check now",
-         " Update check: querying for new versions..."},
+         " Update check: no new versions [ Unknown ]"},
         {"Russian", " Проверка наличия обновлений:", "Проверять наличие новой версии при запуске программы",
          "Если интернет отключен - не подключаться", "Минимальный интервал в сутках", "Проверить сейчас",
-         " Проверка наличия обновлений: Запрос данных о новых версиях..."},
+         " Проверка наличия обновлений: Новые версии отсутствуют [ Неизвестно ]"},
     };
-    // No check was made yet: it waits for a connection, and the frame shows it under way.
+    // No check was made yet, and the due one waits for a connection: nothing is being asked, so
+    // the frame does not say "querying"; no new version is known, of no known date.
     platform::RemoveFile(LastCheckFilePath("Prog_2.0"));
     for (const Texts& c : cases) {
         SCOPED_TRACE(c.language);
@@ -258,18 +275,19 @@ TEST_F(UpdateSettingsFrame, TextsInEachLanguage) {
 TEST_F(UpdateSettingsFrame, ALanguageChangeRetranslatesTheOpenFrame) {
     struct Case {
         const char* name;
-        bool checkedToday;  // otherwise the check waits for a connection: "querying"
+        bool runGoing;  // another copy's run is going: its answer is awaited, "querying"
         std::string english, russian;
     };
     const std::vector<Case> cases{
-        {"querying", false, " Update check: querying for new versions...",
+        {"querying", true, " Update check: querying for new versions...",
          " Проверка наличия обновлений: Запрос данных о новых версиях..."},
-        {"no new versions", true, noNewVersions(),
+        {"no new versions", false, noNewVersions(),
          " Проверка наличия обновлений: Новые версии отсутствуют [ " + lastCheckDate_ + " ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.checkedToday) platform::RemoveFile(LastCheckFilePath("Prog_2.0"));
+        std::optional<platform::FileLock> otherRun;
+        if (c.runGoing) otherRun.emplace(program_.app() + "/Settings/Prog_2.0_CheckRun.lock", 0);
         VersionCheckBegun = false;
         bool seen = false;
         program_.WhenModal("FormSettings", [&](QWidget* window) {
@@ -355,7 +373,7 @@ TEST_F(UpdateSettingsFrame, NoAgentAndANewVersionKnown) {
              WriteFile(app + "/Settings/Prog_2.0_CheckTrue", "");
          },
          Stored{true, 3, true}, true, false, "10", " Update check: A NEW VERSION OF THE PROGRAM IS OUT !!!",
-         Stored{false, 3, true}},
+         Stored{false, 3, true, "2.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,6 +452,133 @@ TEST_F(UpdateSettingsFrame, CheckNowRunsOneCheckAndGivesTheButtonBack) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(testsupport::WaitFor(
         "every agent run to answer", [] { return RunningAgentCount() == 0; }, testsupport::TurnEventLoop));
+}
+
+// The description as another copy's run left it (that run is still going, so no judge has touched
+// it yet): the check at start goes off only when the version would be announced to this reader.
+// An English reader is told nothing without the English twin, so the check stays on.
+TEST_F(UpdateSettingsFrame, TheCheckAtStartGoesOffOnlyForAVersionTheReaderIsTold) {
+    const struct {
+        const char* language;
+        bool twin;
+        bool switchedOff;
+    } cases[] = {{"English", false, false}, {"English", true, true}, {"Russian", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.twin ? ", twin" : ", no twin"));
+        hosttest::ScratchProgram program;
+        const std::string files = program.app() + "/Settings/Prog_2.0";
+        WriteFile(files + "_CNVTrue.txt", "2.1\r\n01.02.2026\r\nhttp://h/\r\n10\r\nx\r\n\r\n");
+        if (c.twin) WriteFile(files + "_CNVTrueEng.txt", "2.1\r\n02/01/2026\r\nhttp://h/\r\n10\r\nx\r\n\r\n");
+        const std::string file = program.app() + "/Settings/UAUSettings.ini";
+        WriteFile(file, FileText({true, 2, true}, "01.01.2020"));
+        platform::FileLock otherRun(files + "_CheckRun.lock", 0);
+        ASSERT_TRUE(otherRun.held());
+        VersionCheckBegun = false;
+        std::vector<std::string> start = kSettingsStart;
+        start[3] = c.language;
+        EXPECT_TRUE(StartWithSettings(program, start, [&](QWidget* window, TUFrame1* frame) {
+            EXPECT_EQ(frame->CheckBox7->isChecked(), !c.switchedOff);
+            EXPECT_EQ(frame->CheckBox7->isEnabled(), !c.switchedOff);
+            Click(window, "ButtonOk");
+        }));
+        EXPECT_EQ(ReadFile(file),
+                  FileText(c.switchedOff ? Stored{false, 2, true, "2.1"} : Stored{true, 2, true}, ShortDateText()));
+    }
+}
+
+// The program switches the check at start off while a newer version is known, and only for that
+// version: a start of that version (or a later one) has it on again. A switch-off the user made,
+// by hand or in a file from before, stays as it is.
+TEST_F(UpdateSettingsFrame, AProgramsSwitchOffLastsWhileItsVersionIsNewer) {
+    struct Start {
+        const char* version;  // P3
+        bool described;       // a description of 2.1 waits (its window is not to be shown again)
+        std::function<void(TUFrame1*)> change;
+        bool shownOn;
+        Stored written;
+    };
+    const auto untickedByHand = [](TUFrame1* f) {
+        Click(f, "CheckBox7");
+        Click(f, "CheckBox7");
+    };
+    const struct {
+        const char* name;
+        Stored stored;
+        std::vector<Start> starts;
+    } cases[] = {
+        {"the program's",
+         {true, 2, true},
+         {{"2.0", true, {}, false, {false, 2, true, "2.1"}},
+          {"2.0", false, {}, false, {false, 2, true, "2.1"}},
+          {"2.1", false, {}, true, {true, 2, true}}}},
+        {"the program's, for a later version than that known now",
+         {false, 2, true, "2.3"},
+         {{"2.0", true, {}, false, {false, 2, true, "2.3"}},
+          {"2.1", false, {}, false, {false, 2, true, "2.3"}},
+          {"2.4", false, {}, true, {true, 2, true}}}},
+        {"the user's, in a file from before",
+         {false, 2, true},
+         {{"2.0", true, {}, false, {false, 2, true}}, {"2.1", false, {}, false, {false, 2, true}}}},
+        {"the program's, then the user's by hand",
+         {false, 2, true, "2.1"},
+         {{"2.0", false, untickedByHand, false, {false, 2, true}}, {"2.1", false, {}, false, {false, 2, true}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::ScratchProgram program;
+        const std::string file = program.app() + "/Settings/UAUSettings.ini";
+        WriteFile(file, FileText(c.stored, "01.01.2020"));
+        for (const Start& step : c.starts) {
+            SCOPED_TRACE(std::string("P3 ") + step.version + (step.described ? ", 2.1 described" : ""));
+            const std::string files = program.app() + "/Settings/Prog_" + step.version;
+            for (const char* suffix : {"_CNVTrue.txt", "_CNVTrueEng.txt", "_CheckTrue"}) {
+                if (step.described) WriteFile(files + suffix, "2.1\r\n01.02.2026\r\nhttp://h/\r\n10\r\nx\r\n\r\n");
+                else platform::RemoveFile(files + suffix);
+            }
+            VersionCheckBegun = false;
+            std::vector<std::string> start = kSettingsStart;
+            start[2] = step.version;
+            EXPECT_TRUE(StartWithSettings(program, start, [&](QWidget* window, TUFrame1* frame) {
+                EXPECT_EQ(frame->CheckBox7->isChecked(), step.shownOn);
+                if (step.change) step.change(frame);
+                Click(window, "ButtonOk");
+            }));
+            EXPECT_EQ(ReadFile(file), FileText(step.written, ShortDateText()));
+        }
+        EXPECT_TRUE(program.boxes().empty()) << "a file without the new key is no file to repair";
+    }
+    EXPECT_TRUE(codes_.empty());
+}
+
+// Check now while another copy's run is going: that run's last-check file stays, no second run
+// starts, the button stays grey, and once the run has ended its answer is read, with its date.
+TEST_F(UpdateSettingsFrame, CheckNowDuringAnotherCopysRunAwaitsItsAnswer) {
+    Store({true, 2, true});
+    const std::string files = program_.app() + "/Settings/Prog_2.0";
+    EXPECT_TRUE(StartWithSettings(program_, kSettingsStart, [&](QWidget* window, TUFrame1* frame) {
+        ASSERT_TRUE(TimerUCNV);
+        ASSERT_TRUE(frame->Button2->isEnabled());
+        // Another copy begins its run now: it holds the lock and stands unanswered.
+        auto otherRun = std::make_unique<platform::FileLock>(files + "_CheckRun.lock", 0);
+        ASSERT_TRUE(otherRun->held());
+        WriteFile(files + "_CheckFailed", "");
+        const std::string lastCheck = ReadFile(files + "_LastCheck.ini");
+        Click(frame, "Button2");
+        EXPECT_EQ(ReadFile(files + "_LastCheck.ini"), lastCheck) << "the other run's last-check file is kept";
+        EXPECT_EQ(RunningAgentCount(), 0) << "no second run";
+        EXPECT_FALSE(frame->Button2->isEnabled());
+        EXPECT_TRUE(TimerUCNV->isActive());
+        EXPECT_EQ(frame->Panel2->text().toStdString(), " Update check: querying for new versions...");
+        // The other run ends: no new version.
+        platform::RemoveFile(files + "_CheckFailed");
+        otherRun.reset();
+        EXPECT_TRUE(testsupport::WaitFor(
+            "the check-now button back after the other run's answer", [&] { return frame->Button2->isEnabled(); },
+            testsupport::TurnEventLoop));
+        EXPECT_EQ(frame->Panel2->text().toStdString(), noNewVersions());
+        Click(window, "ButtonCancel");
+    }));
+    EXPECT_TRUE(codes_.empty());
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ protected:
         if (!how.empty()) testsupport::WriteFile(home_.root() + "/www/" + name + ".how", how + "\n");
     }
 
+    // The check's settings read and its settings folder made: answers the path of its files
+    // without their suffixes, as a native path.
+    std::string PreparedFiles() {
+        LoadSettingsUAU(nullptr);
+        platform::CreateDirectories(settings());
+        return platform::NativePath(settings()) + "Prog_1.0";
+    }
     // Puts a stand-in agent (a shell script) in the real one's place and begins a due check with it.
     void BeginCheckWithStandInAgent(const std::string& script, QTimer& timer) {
         const std::string agent = app() + "/Resource/Pellmark";
@@ -191,6 +198,7 @@ TEST_P(BothModes, OutcomesAndTheirStatusTexts) {
         {"unreachable port", nullptr, "", true, true},
         {"garbage description", "<html>not a description</html>", "", false, true},
         {"size line no number", "2.0\r\nd\r\nhttp://h/\r\nbig\r\n", "", false, true},
+        {"negative size line", "2.0\r\nd\r\nhttp://h/\r\n-5\r\n", "", false, true},
     };
     const std::string url = CheckUrl;
     for (const Case& c : cases) {
@@ -303,22 +311,26 @@ TEST_F(VersionCheckTest, AStandingFailureMarkerIsNotWrittenAgain) {
     EXPECT_TRUE(errorCodes.codes.empty());
 }
 
-// Another copy's run of the same files is going (its lock is held here): a copy whose check is due
-// starts no second run, reads the check as under way, and once that run has ended reads its answer.
+// Another copy's run of the same files is going (its lock is held here): a copy whose check is
+// asked for starts no second run, and one whose check is not due (the other copy has just written
+// the last-check file) polls too; both read the check as under way, and once that run has ended
+// read its answer.
 TEST_F(VersionCheckTest, AnotherCopysRunIsAwaitedAndItsAnswerRead) {
     const struct {
         const char* what;
+        bool asked;               // check now; otherwise a begin at start, not due
         bool answered;            // the other run removed the failure marker
         const char* description;  // what it stored; nullptr: nothing
         bool shown;
     } cases[] = {
-        {"it could not be made", false, nullptr, false},
-        {"no new version", true, nullptr, false},
-        {"a newer version", true, kNewer, true},
+        {"it could not be made", true, false, nullptr, false},
+        {"no new version", true, true, nullptr, false},
+        {"a newer version", true, true, kNewer, true},
+        {"not due, it could not be made", false, false, nullptr, false},
+        {"not due, no new version", false, true, nullptr, false},
+        {"not due, a newer version", false, true, kNewer, true},
     };
-    LoadSettingsUAU(nullptr);
-    platform::CreateDirectories(settings());
-    const std::string files = platform::NativePath(settings()) + "Prog_1.0";
+    const std::string files = PreparedFiles();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         VersionCheckBegun = false;
@@ -328,10 +340,15 @@ TEST_F(VersionCheckTest, AnotherCopysRunIsAwaitedAndItsAnswerRead) {
         auto other = std::make_unique<platform::FileLock>(files + "_CheckRun.lock", 0);
         ASSERT_TRUE(other->held());
         testsupport::WriteFile(files + "_CheckFailed", "");  // the other run stands unanswered
+        if (!c.asked) {
+            ASSERT_TRUE(WriteLastCheckFile(FilePrefix));  // as the other run's copy did
+        }
 
         QTimer timer;
         timer.setInterval(500);
-        ASSERT_TRUE(BeginVersionCheck(&timer, 1));
+        ASSERT_TRUE(BeginVersionCheck(&timer, c.asked ? 1 : 0));
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_EQ(timer.interval(), 500);
         EXPECT_EQ(RunningAgentCount(), 0) << "no second run";
         EXPECT_TRUE(server_->Log().empty());
         UpdateCheckStatusText(true);
@@ -366,6 +383,49 @@ TEST_F(VersionCheckTest, AnotherCopysRunIsAwaitedAndItsAnswerRead) {
     EXPECT_TRUE(errorCodes.codes.empty());
 }
 
+// Something that is no run of the check holds the run lock while a due check begins: no run
+// writes the last-check file meanwhile, so once the lock is free the check reads as not made,
+// never as "no new versions". A run of the check that took the lock without its marker yet (its
+// last-check file is new) is awaited as any other.
+TEST_F(VersionCheckTest, ALockHeldByNoRunOfTheCheckIsACheckNotMade) {
+    const struct {
+        const char* what;
+        bool runWritesTheLastCheck;
+        bool failed;
+    } cases[] = {{"no run", false, true}, {"a run", true, false}};
+    const std::string files = PreparedFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VersionCheckBegun = false;
+        VersionCheckFailed = false;
+        platform::RemoveFile(files + "_LastCheck.ini");
+        platform::RemoveFile(files + "_CheckFailed");
+        auto holder = std::make_unique<platform::FileLock>(files + "_CheckRun.lock", 0);
+        ASSERT_TRUE(holder->held());
+        QTimer timer;
+        timer.setInterval(500);
+        AutoUpdateAction(1, 0, &timer);
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_EQ(RunningAgentCount(), 0);
+        EXPECT_EQ(UpdateStatusText, " " + StatusTextQuerying);
+        AutoUpdateAction(0, 0, &timer);
+        EXPECT_TRUE(timer.isActive()) << "the poll waits while the lock is held";
+        if (c.runWritesTheLastCheck) {
+            ASSERT_TRUE(WriteLastCheckFile(FilePrefix));
+        }
+        holder.reset();
+        AutoUpdateAction(0, 0, &timer);
+        EXPECT_FALSE(timer.isActive());
+        const std::string date = c.runWritesTheLastCheck ? LastCheckDateText(FilePrefix) : StatusTextUnknown;
+        EXPECT_EQ(UpdateStatusText, c.failed ? Failed(date) : NoNewVersion(date));
+        VersionCheckFailed = false;  // a later start knows only the files
+        UpdateCheckStatusText(true);
+        EXPECT_EQ(UpdateStatusText, c.failed ? Failed(date) : NoNewVersion(date)) << "at a later start";
+    }
+    EXPECT_TRUE(server_->Log().empty());
+    EXPECT_TRUE(errorCodes.codes.empty());
+}
+
 // While a run of the same files is going (another copy's, whose lock is held here), a copy that
 // judges at its first paint leaves that run's files alone, whatever they hold; once the run has
 // ended, its files are judged.
@@ -383,9 +443,7 @@ TEST_F(VersionCheckTest, AJudgeLeavesTheFilesOfARunningRunAlone) {
     };
     CurrentLanguage = "English";
     SuppressCheckWindows = true;
-    LoadSettingsUAU(nullptr);
-    platform::CreateDirectories(settings());
-    const std::string files = platform::NativePath(settings()) + "Prog_1.0";
+    const std::string files = PreparedFiles();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         NewVersionAnnounced = false;

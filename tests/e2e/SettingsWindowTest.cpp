@@ -23,7 +23,8 @@ TEST_F(SettingsWindowRun, ModeOneShowsTheWindowAndEndsWhenItCloses) {
 }
 
 // The update settings frame inside the window speaks the language of P4. Offline, the check
-// waits for a connection, so its status line reads "querying" and no agent runs.
+// waits for a connection and no agent runs: nothing is being asked, so the status line tells the
+// last check's finding, no new versions of an unknown date, not "querying".
 TEST_F(SettingsWindowRun, ModeOneShowsTheUpdateFrameTranslated) {
     const char* const names = "Label3,CheckBox7,CheckBox1,Label7,Button2,NTCPanelACNV2,Panel2";
     struct Case {
@@ -35,13 +36,13 @@ TEST_F(SettingsWindowRun, ModeOneShowsTheUpdateFrameTranslated) {
          "FormSettings|Program settings...|Label3= Update check:"
          "|CheckBox7=Check for a new version when the program starts|CheckBox1=If the Internet is off, do not connect"
          "|Label7=Minimum interval in days|Button2=Check now|NTCPanelACNV2=2.0 "
-         "|Panel2= Update check: querying for new versions..."},
+         "|Panel2= Update check: no new versions [ Unknown ]"},
         {"Russian",
          "FormSettings|Настройки программы...|Label3= Проверка наличия обновлений:"
          "|CheckBox7=Проверять наличие новой версии при запуске программы"
          "|CheckBox1=Если интернет отключен - не подключаться|Label7=Минимальный интервал в сутках"
          "|Button2=Проверить сейчас|NTCPanelACNV2=2.0 "
-         "|Panel2= Проверка наличия обновлений: Запрос данных о новых версиях..."},
+         "|Panel2= Проверка наличия обновлений: Новые версии отсутствуют [ Неизвестно ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

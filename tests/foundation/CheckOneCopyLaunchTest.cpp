@@ -498,6 +498,20 @@ TEST(VersionTags, CompareByNumberThenText) {
         {"v1.0", "1.0", 0},
         {"1.0", "1.0a", -1},
         {"1.0b", "1.1", -1},
+        // Digits after letters count by value, as digits everywhere else do: 1.0 < 1.0a < 1.0a2 <
+        // 1.0a10 < 1.1.
+        {"1.0a", "1.0a2", -1},
+        {"1.0a2", "1.0a10", -1},
+        {"1.0a10", "1.1", -1},
+        {"1.0a10", "1.0a9", 1},
+        {"1.0rc2", "1.0RC10", -1},
+        {"1.0a02", "1.0a2", 0},
+        {"1.0a2b3", "1.0a2b12", -1},
+        {"1.0a99999999999999999999", "1.0a100000000000000000000", -1},
+        // Where digits meet letters, or one text is the start of the other, they order as text.
+        {"1.0a2", "1.0ab", -1},
+        {"1.0ab", "1.0a", 1},
+        {"1.0a-2", "1.0a2", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <map>
 
+#include "checks/AgentRun.h"
 #include "checks/UnitAutoUpdate.h"
 #include "foundation/UniversalProcedures.h"
 #include "foundation/core/ProgramValues.h"
@@ -156,6 +157,10 @@ TEST_F(SettingsWindowStart, ReturnClicksTheFocusedButton) {
         EXPECT_EQ(clicks["ButtonOk"] + clicks["ButtonCancel"], 1) << "only the focused one";
         EXPECT_FALSE(FileExists(autorunSettings()));
         EXPECT_EQ(AutorunMode, closing == std::string("ButtonOk") ? 5 : 0) << "OK saves, Cancel reloads";
+        // The check-now agent ends before the next start: a run still going would grey check-now
+        // there while it awaits that run's answer.
+        EXPECT_TRUE(testsupport::WaitFor(
+            "the check-now agent to answer", [] { return RunningAgentCount() == 0; }, testsupport::TurnEventLoop));
     }
     platform::SetNetworkConnectedForTesting(-1);
 }

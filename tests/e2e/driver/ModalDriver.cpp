@@ -7,6 +7,13 @@
 // in the report. Actions joined by "," close the modal windows that follow the first one in turn,
 // each at its first paint.
 //
+// An action written "Action@Name=Text" waits until the window's component Name shows a text
+// that holds Text, looked at whenever the window paints, and acts then (the report of a first
+// window is written then too); modal windows that open above it meanwhile take the next actions.
+// With $KESTRUNE_DRIVER_WINDOWS set, every modal window the driver drives is also written to that
+// file when it first paints, as one line "name|caption|name=text...", where a named component that
+// is disabled reads "name=text (disabled)".
+//
 // With $KESTRUNE_DRIVER_TIMER_REPORT set, it also times the first wait of the timer named
 // $KESTRUNE_DRIVER_TIMER (a direct child of a top-level window): from its start to its first
 // tick, in microseconds, written to that file (the benchmarks take this wait out of a start's
@@ -32,17 +39,41 @@ QString ComponentText(QWidget* window, const QString& name) {
     return QStringLiteral("<none>");
 }
 
+QString Shown(QWidget* window, bool markDisabled) {
+    QString shown = window->objectName() + "|" + window->windowTitle();
+    for (const QString& name : qEnvironmentVariable("KESTRUNE_DRIVER_TEXTS").split(',', Qt::SkipEmptyParts)) {
+        shown += "|" + name + "=" + ComponentText(window, name);
+        auto* component = window->findChild<QWidget*>(name);
+        if (markDisabled && component && !component->isEnabled()) shown += " (disabled)";
+    }
+    return shown;
+}
+
 void Report(QWidget* window) {
     QFile report(qEnvironmentVariable("KESTRUNE_DRIVER_REPORT"));
-    QString shown = window->objectName() + "|" + window->windowTitle();
-    for (const QString& name : qEnvironmentVariable("KESTRUNE_DRIVER_TEXTS").split(',', Qt::SkipEmptyParts))
-        shown += "|" + name + "=" + ComponentText(window, name);
-    if (report.open(QIODevice::WriteOnly)) report.write(shown.toUtf8());
+    if (report.open(QIODevice::WriteOnly)) report.write(Shown(window, false).toUtf8());
     report.close();
 }
 
+void Met(QWidget* window) {
+    if (qEnvironmentVariableIsEmpty("KESTRUNE_DRIVER_WINDOWS")) return;
+    QFile met(qEnvironmentVariable("KESTRUNE_DRIVER_WINDOWS"));
+    if (met.open(QIODevice::WriteOnly | QIODevice::Append)) met.write((Shown(window, true) + "\n").toUtf8());
+    met.close();
+}
+
+// "Action@Name=Text": whether the window's component Name shows Text yet; true for a plain action.
+bool Ready(QWidget* window, const QString& action) {
+    const qsizetype at = action.indexOf('@');
+    if (at < 0) return true;
+    const QString condition = action.mid(at + 1);
+    const qsizetype equals = condition.indexOf('=');
+    return ComponentText(window, condition.left(equals)).contains(condition.mid(equals + 1));
+}
+
 // Queued, so that the paint in progress ends before the window goes.
-void Act(QWidget* window, const QString& action) {
+void Act(QWidget* window, const QString& conditional) {
+    const QString action = conditional.left(conditional.indexOf('@'));
     if (action == "Kill") {
         raise(SIGKILL);
     } else if (action == "Close") {
@@ -68,19 +99,42 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (driven_ >= actions_.size() || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || window == last_.data() || static_cast<QWidget*>(watched)->window() != window) return false;
+        if (!window || static_cast<QWidget*>(watched)->window() != window) return false;
+        for (Waiting& waiting : waiting_) {
+            if (waiting.window != window) continue;
+            if (Ready(window, waiting.action)) {
+                if (waiting.first) Report(window);
+                Act(window, waiting.action);
+                waiting.window = nullptr;
+            }
+            return false;
+        }
+        if (driven_ >= actions_.size() || window == last_.data()) return false;
         last_ = window;
-        if (driven_ == 0) Report(window);
-        Act(window, actions_.value(driven_++));
+        Met(window);
+        const bool first = driven_ == 0;
+        const QString action = actions_.value(driven_++);
+        if (!Ready(window, action)) {
+            waiting_.push_back({window, action, first});
+            return false;
+        }
+        if (first) Report(window);
+        Act(window, action);
         return false;
     }
 
 private:
+    struct Waiting {
+        QPointer<QWidget> window;
+        QString action;
+        bool first;
+    };
     const QStringList actions_;
     qsizetype driven_ = 0;
     QPointer<QWidget> last_;
+    QList<Waiting> waiting_;
 };
 
 // Times the named timer's first wait. The timer is started in a paint handler, which may also be
