@@ -50,10 +50,16 @@ std::vector<std::string>& TakenOverFiles() {
 
 std::string CurrentSettingsFile() { return GetProgramPath(2, "") + kSettingsName + ".ini"; }
 
-// Opens "Kestrune" for reading; a file that is there but cannot be read is remembered.
-void OpenForReading() {
-    if (!OpenSettingsFile(kSettingsName, kSettingsVersion) && platform::FileAgeReadable(SettingsFilePath))
+// Opens "Kestrune" for reading; a file that is there but cannot be read is remembered. Only the
+// file a start takes is repaired: another executable's, or one about to be replaced, is only
+// looked at.
+enum class Repairs { Made, None };
+bool OpenForReading(Repairs repairs) {
+    const bool opened = repairs == Repairs::Made ? OpenSettingsFile(kSettingsName, kSettingsVersion)
+                                                 : OpenSettingsFileReadOnly(kSettingsName);
+    if (!opened && platform::FileAgeReadable(SettingsFilePath))
         UnreadableFiles().insert(platform::NativePath(SettingsFilePath));
+    return opened;
 }
 
 bool ProgramFolderHoldsSettings() {
@@ -97,7 +103,7 @@ bool LoadFromFoldersOfThisExecutable(WindowHandle owner, bool takeOver) {
 void ReadSettingsExe(WindowHandle owner) {
     Guard("01.001-01", [&] {
         CloseAtEnd close{owner};
-        OpenForReading();
+        OpenForReading(Repairs::None);
         Exe = ReadText("Exe");
     });
 }
@@ -105,7 +111,7 @@ void ReadSettingsExe(WindowHandle owner) {
 void LoadProgramSettings(WindowHandle owner) {
     Guard("01.002-01", [&] {
         CloseAtEnd close{owner};
-        OpenForReading();
+        OpenForReading(Repairs::Made);
         ProName = ReadText("ProName");
         ProVer = ReadText("ProVer");
         IconPatch = ReadText("IconPatch");

@@ -6,7 +6,10 @@
 
 namespace kestrune {
 
+// Reads Exe of the current program folder's file without repairing it: the file may be another
+// executable's, which the start does not take.
 void ReadSettingsExe(WindowHandle owner);
+// Reads the file the start takes; what is missing there is repaired.
 void LoadProgramSettings(WindowHandle owner);
 // Writes the file afresh, except over a stored file that this run found but could not read.
 void SaveProgramSettings();

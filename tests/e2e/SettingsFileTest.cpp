@@ -1,6 +1,7 @@
 // Whole starts of the built program that check the calling program's settings file
 // "Kestrune.ini": written at exit from a start that names the program, found again by a start
-// that does not (beside the program and under Application Data), and taken over from there.
+// that does not (beside the program and under Application Data), and taken over from there;
+// another executable's file is left as it is.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -180,6 +181,37 @@ TEST_F(SettingsFile, AStoredFileWithoutAKeyIsRepairedAndTheRepairAnnounced) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("KV.Kestrune message box"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(app() + "/Settings/Kestrune.ini"), FileText({"Prog", "2.0", "", "", "", "", exe()}));
+}
+
+// Another executable's Kestrune.ini under Application Data lacks keys that a read would repair.
+// A start without a name only looks at its Exe: byte for byte the same afterwards, no repair box;
+// the values come from the file of this executable, the one the start takes.
+TEST_F(SettingsFile, AStartWithoutANameLeavesAnotherExecutablesFileAsItIs) {
+    auto without = [](std::string text, const std::vector<std::string>& keys) {
+        for (const std::string& key : keys) {
+            const std::size_t line = text.find("\r\n" + key + "=");
+            text.erase(line + 2, text.find("\r\n", line + 2) - line);
+        }
+        return text;
+    };
+    StoredValues other{"Other", "1.0", "/o.ico", "http://127.0.0.1:1/o/", "", "", "/another/KV.Kestrune"};
+    const std::string otherText = without(FileText(other), {"Version", "URLtoMSG", "CSIconPatch"});
+    const std::string noExeText = without(FileText(other), {"Exe", "URLtoFile"});
+    for (const bool applicationData : {true, false}) {
+        SCOPED_TRACE(applicationData ? "Application Data mode" : "taken over from Application Data");
+        std::filesystem::remove_all(productFolder());
+        std::filesystem::remove_all(app() + "/Settings");
+        if (applicationData) WriteFile(productFolder() + "/UAUSettings.ini", "");
+        WriteFile(productFolder() + "/Other/Kestrune.ini", otherText);
+        WriteFile(productFolder() + "/NoExe/Kestrune.ini", noExeText);
+        Store(productFolder() + "/Prog/Kestrune.ini", {"Prog", "2.0", "", "", "", "", exe()});
+        const ProcessResult result = Start({"0", "", "", "English"});
+        ExpectCleanEnd(result);
+        EXPECT_EQ(ReadFile(productFolder() + "/Other/Kestrune.ini"), otherText);
+        EXPECT_EQ(ReadFile(productFolder() + "/NoExe/Kestrune.ini"), noExeText);
+        EXPECT_EQ(ReadFile(applicationData ? productFolder() + "/Prog/Kestrune.ini" : app() + "/Settings/Kestrune.ini"),
+                  FileText({"Prog", "2.0", "", "", "", "", exe()}));
+    }
 }
 
 }  // namespace
