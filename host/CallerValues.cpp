@@ -32,6 +32,12 @@ long ModeNumber(const std::string& mode) {
     return error == std::errc() && end == last && first != last ? number : 0;
 }
 
+bool ModeCarriesUrlToFile(const std::string& mode) {
+    return !mode.empty() && (ModeNumber(mode) == 0 || ModeNumber(mode) == 1);
+}
+
+bool ModeCarriesUrlToMsg(const std::string& mode) { return !mode.empty() && ModeNumber(mode) == 0; }
+
 void MergeParameters() {
     if (!P1.empty()) StartMessagesAllowed = false;
     auto merge = [](std::string& parameter, std::string& stored) {
@@ -41,11 +47,8 @@ void MergeParameters() {
     merge(P2, ProName);
     merge(P3, ProVer);
     merge(P5, IconPatch);
-    if (!P1.empty()) {
-        const long mode = ModeNumber(P1);
-        if (mode == 0 || mode == 1) merge(P6, URLtoFile);
-        if (mode == 0) merge(P7, URLtoMSG);
-    }
+    if (ModeCarriesUrlToFile(P1)) merge(P6, URLtoFile);
+    if (ModeCarriesUrlToMsg(P1)) merge(P7, URLtoMSG);
 }
 
 std::string StartRefusal(const CallerValue& name, const CallerValue& version, const std::vector<CallerValue>& texts) {
