@@ -143,8 +143,11 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
             if (!P2.empty()) {
                 MustSetFilesInAppData = true;
                 const std::string root = GetProgramPath(2, "");
-                ProgramSettingsFolder = std::string(kProductName) + "\\" + P2;
-                DeleteDirectory(root + ProgramSettingsFolder);
+                // The run's own folder stays the product folder, outside the one removed: a
+                // failure of the removal is logged there, where neither the leftovers nor a
+                // retry that removes them take the log along.
+                ProgramSettingsFolder = kProductName;
+                DeleteDirectory(root + kProductName + "\\" + P2);
             }
             return;
         }

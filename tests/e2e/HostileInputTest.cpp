@@ -327,8 +327,9 @@ TEST_F(HostileStart, AStoredFileThatCannotBeReadKeepsItsBytes) {
 }
 
 // An uninstall that cannot remove everything says so: a subfolder of root's (a caller once run
-// with sudo) stays, the failure opens the error window and the status is 3; a tree of 3,000
-// levels goes whole. As root the program runs as an unprivileged user.
+// with sudo) stays, the failure opens the error window and the status is 3; its log lies in the
+// product folder, outside the folder that stays (where a retry as root would remove it with the
+// leftovers); a tree of 3,000 levels goes whole. As root the program runs as an unprivileged user.
 TEST_F(HostileStart, AnUninstallThatCannotRemoveEverythingSaysSo) {
 #ifndef KESTRUNE_MODAL_DRIVER
     GTEST_SKIP() << "no window driver in this build (the failure opens the error window)";
@@ -370,6 +371,8 @@ TEST_F(HostileStart, AnUninstallThatCannotRemoveEverythingSaysSo) {
     EXPECT_EQ(ReadFile(report()).substr(0, 10), "UFormError") << "the failure is reported";
     EXPECT_EQ(ReadFile(folder + "/sudo/state"), "root's");
     EXPECT_FALSE(FileExists(folder + "/Kestrune.ini"));
+    EXPECT_FALSE(fs::exists(folder + "/ErrorLog")) << "the log lies in the folder that could not be removed";
+    EXPECT_NE(ReadFile(productFolder() + "/ErrorLog/Error.Log").find("UP.008-04"), std::string::npos);
 
     const ProcessResult removed = Start({"uninstall", "Deep"}, {}, runAs);
     EXPECT_EQ(removed.exitCode, 0) << removed.err;
