@@ -14,10 +14,11 @@
 // cleanly is never rewritten: writes then fail and leave it as it is. The store is read as a file
 // that anyone may have replaced: a pipe, a device or a folder in its place is never opened for
 // reading, and a file larger than kRegistryStoreLimit is not read; such a store, too, is left as
-// it is, reads answer only the built-in values and writes fail. A run reads a store once and
-// keeps it: the file is read again only when it is another than the one read (another inode, size
-// or time of the last change), and a change keeps what it wrote. The store is used from one
-// thread.
+// it is, reads answer only the built-in values and writes fail. A run reads and parses a store
+// once and keeps it: the file is parsed again only when it is another than the one read (another
+// inode, size or time of the last change, or, while that time is too recent to tell a rewrite in
+// place within the same clock tick, other bytes), and a change keeps what it wrote. The store is
+// used from one thread.
 //
 // The "Shell Folders" values that Windows keeps for its special folders are answered from the
 // XDG and FHS folders of this system unless a value of that name has been written.
@@ -79,9 +80,11 @@ using RegistryNoticeHandler = std::function<void(const std::string& text)>;
 RegistryNoticeHandler SetRegistryNoticeHandler(RegistryNoticeHandler handler);
 
 // What this run has done with the stores, for tests: how often a store file was read (and
-// parsed), and how many changes found their lock held and waited for it.
+// parsed), how often a store changed just before it was read was read again only to compare its
+// bytes, and how many changes found their lock held and waited for it.
 struct RegistryRunCounts {
     int storeReads = 0;
+    int storeComparisons = 0;
     int lockWaits = 0;
 };
 RegistryRunCounts RegistryRunCountsForTesting();
