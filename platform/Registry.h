@@ -64,12 +64,13 @@ bool RegistryWriteValue(RegistryRoot root, std::string_view keyPath, std::string
 inline constexpr std::size_t kRegistryStoreLimit = 1024 * 1024;
 
 // How long a change waits for the store's lock before it fails ("<store>.lock is locked by
-// another program"): far beyond any write of the program, also on a busy machine with other
-// writers queued, short enough that no start is held for long. It bounds all the waiting of a
-// run: a lock found held past it fails every later change under it at once, and a change that
-// finds another lock held once the run has waited that long fails at once too. Tests shorten it;
-// answers the wait it replaced.
-inline constexpr int kRegistryLockWaitMs = 10000;
+// another program"): a change of the store takes milliseconds, so this is far beyond any write,
+// also on a busy machine with other writers queued, and short enough that a start held by a lock
+// that is never given back shows its window soon. It bounds all the waiting of a run: a lock
+// found held past it fails every later change under it at once, and a change that finds another
+// lock held once the run has waited that long fails at once too. Tests shorten it; answers the
+// wait it replaced.
+inline constexpr int kRegistryLockWaitMs = 2000;
 int SetRegistryLockWaitForTesting(int milliseconds);
 
 // Who hears of a store that cannot be read or written ("<file> is no plain file"): each file and

@@ -1,15 +1,19 @@
 // The cost of the registry store's queries: one query of a large store that the run has read
 // already, and a whole run's queries (the store read and parsed once, then looked up eight times,
 // as often as a start asks) for stores from empty to just under the size limit, with all their
-// values in one key, left by an earlier run or changed just before the run.
+// values in one key, left by an earlier run or changed just before the run; and a run whose
+// changes find both stores' locks held by another program for good.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -111,5 +115,33 @@ BENCHMARK(RunOfEightQueries)
     ->ArgsProduct({{0, 400, 1000}, {0, 1}})
     ->ArgNames({"KiB", "changedJustNow"})
     ->Unit(benchmark::kMillisecond);
+
+// Another program holds both stores' locks for good: the changes of a start (the autostart value
+// taken out of both roots) wait once in all, for the bounded wait, and fail. Wall time per run.
+void RunWithBothLocksHeld(benchmark::State& state) {
+    ScratchStore store;
+    std::vector<int> holders;
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+        const std::string lock = platform::RegistryStoreFile(root) + ".lock";
+        holders.push_back(open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (holders.back() < 0 || flock(holders.back(), LOCK_EX | LOCK_NB) != 0) {
+            state.SkipWithError("the lock could not be held");
+            return;
+        }
+    }
+    const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    int waits = 0;
+    for (auto _ : state) {
+        platform::SetRegistryNoticeHandler([](const std::string&) {});  // a new run
+        for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine})
+            for (int change = 0; change < 2; ++change)
+                benchmark::DoNotOptimize(platform::RegistryDeleteValue(root, run, "KV.Kestrune"));
+        waits = platform::RegistryRunCountsForTesting().lockWaits;
+    }
+    state.counters["waits"] = waits;
+    for (const int holder : holders) close(holder);
+    platform::SetRegistryNoticeHandler({});
+}
+BENCHMARK(RunWithBothLocksHeld)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
