@@ -208,16 +208,9 @@ Identities FileIdentities(const std::string& root) {
 // A start without a name only looks at its Exe: byte for byte the same afterwards, no repair box;
 // the values come from the file of this executable, the one the start takes.
 TEST_F(SettingsFile, AStartWithoutANameLeavesAnotherExecutablesFileAsItIs) {
-    auto without = [](std::string text, const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) {
-            const std::size_t line = text.find("\r\n" + key + "=");
-            text.erase(line + 2, text.find("\r\n", line + 2) - line);
-        }
-        return text;
-    };
     StoredValues other{"Other", "1.0", "/o.ico", "http://127.0.0.1:1/o/", "", "", "/another/KV.Kestrune"};
-    const std::string otherText = without(FileText(other), {"Version", "URLtoMSG", "CSIconPatch"});
-    const std::string noExeText = without(FileText(other), {"Exe", "URLtoFile"});
+    const std::string otherText = WithoutKeys(FileText(other), {"Version", "URLtoMSG", "CSIconPatch"});
+    const std::string noExeText = WithoutKeys(FileText(other), {"Exe", "URLtoFile"});
     for (const bool applicationData : {true, false}) {
         SCOPED_TRACE(applicationData ? "Application Data mode" : "taken over from Application Data");
         std::filesystem::remove_all(productFolder());
