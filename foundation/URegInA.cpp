@@ -41,6 +41,8 @@ struct OpenSettings {
     IniFile ini;
     std::string path;
     bool dirty = false;
+    // Opened only to be looked at (OpenSettingsFileReadOnly): nothing is repaired or written.
+    bool readOnly = false;
 };
 std::optional<OpenSettings> Current;
 
@@ -107,6 +109,7 @@ OpenSettings& RequireCurrent() {
 }
 
 void Put(OpenSettings& file, const std::string& section, const std::string& key, const std::string& value) {
+    if (file.readOnly) throw std::logic_error("the settings file " + file.path + " was opened for reading only");
     if (!file.ini.Write(section, key, value))
         throw std::invalid_argument("the settings value [" + section + "] " + key + " cannot be stored in a line");
     file.dirty = true;
@@ -306,31 +309,41 @@ void CreateSettingsFile(const std::string& name, const std::string& version, con
     });
 }
 
+// Makes the file current and sets opened; a missing file leaves none, one that cannot be read
+// throws.
+static void OpenCurrent(const std::string& name, const std::string& version, bool readOnly, bool& opened) {
+    StartCurrentFile(name);
+    SettingsFilePath = SettingsFolder() + name + ".ini";
+    if (!platform::FileAgeReadable(SettingsFilePath)) {
+        SettingsFileMissing = true;
+        return;
+    }
+    // A file whose writing is held is read as it would have been written.
+    const auto held = std::find_if(HeldWrites.rbegin(), HeldWrites.rend(),
+                                   [](const HeldWrite& write) { return write.path == SettingsFilePath; });
+    std::optional<IniFile> ini = held != HeldWrites.rend() ? std::optional(held->ini) : LoadIniFile(SettingsFilePath);
+    if (!ini) {
+        SettingsFileMissing = true;
+        throw std::runtime_error("the settings file " + SettingsFilePath + " cannot be read");
+    }
+    Current = OpenSettings{std::move(*ini), SettingsFilePath, false, readOnly};
+    opened = true;
+    const std::optional<std::string> stored = Current->ini.Read("Main", "Version");
+    if (!readOnly && (!stored || stored->empty())) Put(*Current, "Main", "Version", version);
+    FindSettingsFileName(name);
+}
+
 bool OpenSettingsFile(const std::string& name, const std::string& version) {
     bool opened = false;
     Guard("URG.004-01", [&] { ReleaseCurrent(); });
-    Guard("URG.004-01", [&] {
-        StartCurrentFile(name);
-        SettingsFilePath = SettingsFolder() + name + ".ini";
-        if (!platform::FileAgeReadable(SettingsFilePath)) {
-            SettingsFileMissing = true;
-            return;
-        }
-        // A file whose writing is held is read as it would have been written.
-        const auto held = std::find_if(HeldWrites.rbegin(), HeldWrites.rend(),
-                                       [](const HeldWrite& write) { return write.path == SettingsFilePath; });
-        std::optional<IniFile> ini =
-            held != HeldWrites.rend() ? std::optional(held->ini) : LoadIniFile(SettingsFilePath);
-        if (!ini) {
-            SettingsFileMissing = true;
-            throw std::runtime_error("the settings file " + SettingsFilePath + " cannot be read");
-        }
-        Current = OpenSettings{std::move(*ini), SettingsFilePath, false};
-        opened = true;
-        const std::optional<std::string> stored = Current->ini.Read("Main", "Version");
-        if (!stored || stored->empty()) Put(*Current, "Main", "Version", version);
-        FindSettingsFileName(name);
-    });
+    Guard("URG.004-01", [&] { OpenCurrent(name, version, false, opened); });
+    return opened;
+}
+
+bool OpenSettingsFileReadOnly(const std::string& name) {
+    bool opened = false;
+    Guard("URG.014-01", [&] { ReleaseCurrent(); });
+    Guard("URG.014-01", [&] { OpenCurrent(name, "", true, opened); });
     return opened;
 }
 
@@ -365,6 +378,7 @@ int ReadSettingInteger(const std::string& section, const std::string& key, int d
         if (stored) value = ParseInteger(*stored).value_or(defaultValue);
         ++SettingsReadCount;
         auto repair = [&] {
+            if (file.readOnly) return;
             Put(file, section, key, std::to_string(defaultValue));
             ++SettingsCorrectionCount;
         };
@@ -395,8 +409,10 @@ std::string ReadSettingString(const std::string& section, const std::string& key
         if (stored) value = *stored;
         ++SettingsReadCount;
         if (!stored) {
-            Put(file, section, key, defaultValue);
-            if (!optionalKey) ++SettingsCorrectionCount;
+            if (!file.readOnly) {
+                Put(file, section, key, defaultValue);
+                if (!optionalKey) ++SettingsCorrectionCount;
+            }
         } else {
             optionalKey = false;
         }

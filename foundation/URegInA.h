@@ -55,6 +55,11 @@ void CreateSettingsFile(const std::string& name, const std::string& version, con
 // Opens the file; false when it is missing or cannot be read. Then no file is current: reads
 // answer their defaults, writes are refused and reported, and the close does nothing.
 bool OpenSettingsFile(const std::string& name, const std::string& version);
+// Opens the file only to look at its values, as OpenSettingsFile does otherwise: a missing key or
+// Version is neither written nor counted, writes are refused and reported, and the close writes
+// nothing and shows nothing. For a file the run must leave as it is (another executable's) or
+// is about to replace.
+bool OpenSettingsFileReadOnly(const std::string& name);
 void WriteSettingInteger(const std::string& section, const std::string& key, int value);
 // Written between double quotes. A text holding CR, LF or NUL would break the file: it is
 // refused and reported, and the key keeps its value.

@@ -46,6 +46,12 @@ long ModeNumber(const std::string& mode) { return ParsedMode(mode).value_or(0); 
 
 bool IsKnownLanguage(const std::string& language) { return language == "English" || language == "Russian"; }
 
+bool ModeCarriesUrlToFile(const std::string& mode) {
+    return !mode.empty() && (ModeNumber(mode) == 0 || ModeNumber(mode) == 1);
+}
+
+bool ModeCarriesUrlToMsg(const std::string& mode) { return !mode.empty() && ModeNumber(mode) == 0; }
+
 void MergeParameters() {
     if (!P1.empty()) StartMessagesAllowed = false;
     auto merge = [](std::string& parameter, std::string& stored) {
@@ -55,11 +61,8 @@ void MergeParameters() {
     merge(P2, ProName);
     merge(P3, ProVer);
     merge(P5, IconPatch);
-    if (!P1.empty()) {
-        const long mode = ModeNumber(P1);
-        if (mode == 0 || mode == 1) merge(P6, URLtoFile);
-        if (mode == 0) merge(P7, URLtoMSG);
-    }
+    if (ModeCarriesUrlToFile(P1)) merge(P6, URLtoFile);
+    if (ModeCarriesUrlToMsg(P1)) merge(P7, URLtoMSG);
 }
 
 std::string StartRefusal(const CallerValue& name, const CallerValue& version, const std::vector<CallerValue>& texts) {

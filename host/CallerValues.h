@@ -22,9 +22,15 @@ long ModeNumber(const std::string& mode);
 // The only languages a command line may name (P4), letter case as written.
 bool IsKnownLanguage(const std::string& language);
 
+// Whether a start with this mode (P1) gives P6 as the base URL of the version files (URLtoFile:
+// modes 0 and 1) and P7 as the base URL of the developer messages (URLtoMSG: mode 0). Without a
+// mode, and in the other modes, they are no such addresses (a mail address, the caller's log).
+bool ModeCarriesUrlToFile(const std::string& mode);
+bool ModeCarriesUrlToMsg(const std::string& mode);
+
 // The merge of the command line with the stored values: a given parameter wins and is stored.
-// P6 and P7 take part only in the modes that use them as addresses (0 and 1, and 0). A mode
-// given at all keeps the start-up's own windows away (StartMessagesAllowed).
+// P6 and P7 take part only in the modes that carry them. A mode given at all keeps the
+// start-up's own windows away (StartMessagesAllowed).
 void MergeParameters();
 
 // A value of the calling program that a start is about to use, and how a refusal names it

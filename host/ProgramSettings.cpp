@@ -48,12 +48,55 @@ std::vector<std::string>& TakenOverFiles() {
     return files;
 }
 
+// Whether this start looked for the stored values (it named no program): its values then hold
+// what it found, merged with the command line.
+bool& StoredValuesSought() {
+    static bool sought = false;
+    return sought;
+}
+
 std::string CurrentSettingsFile() { return GetProgramPath(2, "") + kSettingsName + ".ini"; }
 
-// Opens "Kestrune" for reading; a file that is there but cannot be read is remembered.
-void OpenForReading() {
-    if (!OpenSettingsFile(kSettingsName, kSettingsVersion) && platform::FileAgeReadable(SettingsFilePath))
+// Opens "Kestrune" for reading; a file that is there but cannot be read is remembered. Only the
+// file a start takes is repaired: another executable's, or one about to be replaced, is only
+// looked at.
+enum class Repairs { Made, None };
+bool OpenForReading(Repairs repairs) {
+    const bool opened = repairs == Repairs::Made ? OpenSettingsFile(kSettingsName, kSettingsVersion)
+                                                 : OpenSettingsFileReadOnly(kSettingsName);
+    if (!opened && platform::FileAgeReadable(SettingsFilePath))
         UnreadableFiles().insert(platform::NativePath(SettingsFilePath));
+    return opened;
+}
+
+// The values written at exit.
+struct ValuesToStore {
+    std::string iconPatch = IconPatch;
+    std::string urlToFile = URLtoFile;
+    std::string urlToMsg = URLtoMSG;
+    std::string csIconPatch = P5;
+};
+
+// A start that names its program reads nothing of its file, but it replaces that file whole: what
+// the file holds for that program is kept for the values the start does not carry (URLtoFile
+// outside modes 0 and 1, URLtoMSG outside mode 0, the icon paths without P5), so that a later
+// start without a name still finds them. A value the start carries wins, empty or not.
+void KeepStoredValuesNotCarried(ValuesToStore& values) {
+    const bool urlToFile = !ModeCarriesUrlToFile(P1);
+    const bool urlToMsg = !ModeCarriesUrlToMsg(P1);
+    const bool icon = P5.empty();
+    // A folder or a pipe in the file's place holds no values (and fails the write as before).
+    if ((!urlToFile && !urlToMsg && !icon) || !platform::IsRegularFile(CurrentSettingsFile())) return;
+    CloseAtEnd close{nullptr};
+    // Beside the program one file serves every caller of this copy: another program's values stay
+    // its own.
+    if (!OpenForReading(Repairs::None) || ReadText("ProName") != ProName) return;
+    if (urlToFile) values.urlToFile = ReadText("URLtoFile");
+    if (urlToMsg) values.urlToMsg = ReadText("URLtoMSG");
+    if (icon) {
+        values.iconPatch = ReadText("IconPatch");
+        values.csIconPatch = ReadText("CSIconPatch");
+    }
 }
 
 bool ProgramFolderHoldsSettings() {
@@ -97,7 +140,7 @@ bool LoadFromFoldersOfThisExecutable(WindowHandle owner, bool takeOver) {
 void ReadSettingsExe(WindowHandle owner) {
     Guard("01.001-01", [&] {
         CloseAtEnd close{owner};
-        OpenForReading();
+        OpenForReading(Repairs::None);
         Exe = ReadText("Exe");
     });
 }
@@ -105,7 +148,7 @@ void ReadSettingsExe(WindowHandle owner) {
 void LoadProgramSettings(WindowHandle owner) {
     Guard("01.002-01", [&] {
         CloseAtEnd close{owner};
-        OpenForReading();
+        OpenForReading(Repairs::Made);
         ProName = ReadText("ProName");
         ProVer = ReadText("ProVer");
         IconPatch = ReadText("IconPatch");
@@ -118,6 +161,8 @@ void LoadProgramSettings(WindowHandle owner) {
 
 void SaveProgramSettings() {
     Guard("01.003-01", [&] {
+        ValuesToStore values;
+        if (!StoredValuesSought()) KeepStoredValuesNotCarried(values);
         const std::string stored = platform::NativePath(CurrentSettingsFile());
         if (UnreadableFiles().count(stored)) {
             std::fprintf(stderr, "%s: \"%s\" could not be read; it is kept as it is.\n", kProductName,
@@ -128,16 +173,17 @@ void SaveProgramSettings() {
         CreateSettingsFile(kSettingsName, kSettingsVersion, kSettingsTitle);
         WriteSettingString(kSection, "ProName", ProName);
         WriteSettingString(kSection, "ProVer", ProVer);
-        WriteSettingString(kSection, "IconPatch", IconPatch);
-        WriteSettingString(kSection, "URLtoFile", URLtoFile);
-        WriteSettingString(kSection, "URLtoMSG", URLtoMSG);
-        WriteSettingString(kSection, "CSIconPatch", P5);
+        WriteSettingString(kSection, "IconPatch", values.iconPatch);
+        WriteSettingString(kSection, "URLtoFile", values.urlToFile);
+        WriteSettingString(kSection, "URLtoMSG", values.urlToMsg);
+        WriteSettingString(kSection, "CSIconPatch", values.csIconPatch);
         WriteSettingString(kSection, "Exe", platform::ExecutablePath());
     });
 }
 
 void FindStoredProgramSettings(WindowHandle owner) {
     Guard("01.004-01", [&] {
+        StoredValuesSought() = true;
         if (MustSetFilesInAppData || UseAppData) {
             if (!LoadFromFoldersOfThisExecutable(owner, false)) {
                 ProgramSettingsFolder = kProductName;
@@ -170,6 +216,7 @@ void RemoveTakenOverSettings() {
 void ResetProgramSettingsState() {
     UnreadableFiles().clear();
     TakenOverFiles().clear();
+    StoredValuesSought() = false;
 }
 
 }  // namespace kestrune

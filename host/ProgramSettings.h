@@ -6,9 +6,15 @@
 
 namespace kestrune {
 
+// Reads Exe of the current program folder's file without repairing it: the file may be another
+// executable's, which the start does not take.
 void ReadSettingsExe(WindowHandle owner);
+// Reads the file the start takes; what is missing there is repaired.
 void LoadProgramSettings(WindowHandle owner);
-// Writes the file afresh, except over a stored file that this run found but could not read.
+// Writes the file afresh, except over a stored file that this run found but could not read. A
+// start that named its program keeps what the file stored for that program where the start did
+// not carry the value: URLtoFile outside modes 0 and 1, URLtoMSG outside mode 0, the icon paths
+// without P5.
 void SaveProgramSettings();
 // A start without P2 looks for the values stored by this executable (AppData or program folder).
 // A take-over from Application Data (program-folder mode, nothing beside the program) loads the

@@ -148,8 +148,11 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
             const bool programFolderMode = !UseAppData;
             MustSetFilesInAppData = true;
             const std::string root = GetProgramPath(2, "");
-            ProgramSettingsFolder = std::string(kProductName) + "\\" + P2;
-            const std::string folder = root + ProgramSettingsFolder;
+            // The run's own folder stays the product folder, outside the one removed: a failure of
+            // the removal is logged there, where neither the leftovers nor a retry that removes
+            // them take the log along.
+            ProgramSettingsFolder = kProductName;
+            const std::string folder = root + kProductName + "\\" + P2;
             if (!platform::FileAgeReadable(folder))
                 std::fprintf(
                     stderr, "%s\n",

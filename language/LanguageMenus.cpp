@@ -140,20 +140,27 @@ void FireRetranslation() {
     if (WorkingListMemo) WorkingListMemo->Click(WorkingListMemo);
 }
 
+// The help language as it is used and stored: the one given when it has help pages, else
+// English, else Russian, else none.
+void SettleHelpLanguage(const std::string& language) {
+    auto hasHelp = [](const std::string& name) {
+        return IsUsableFolderName(name) && platform::FileAgeReadable(HelpIndexPathOf(name));
+    };
+    HelpLanguage = language;
+    if (!hasHelp(HelpLanguage)) HelpLanguage = "English";
+    if (!hasHelp(HelpLanguage)) HelpLanguage = "Russian";
+    if (!hasHelp(HelpLanguage)) HelpLanguage.clear();
+}
+
 // The help language and the new-version language as stored, in the open settings file.
 // Reads the help and new-version choices. A read writes a missing key with its default; with
 // onlyStored a missing key keeps its default unwritten, so the file stays as it was.
 void ReadStoredChoices(bool onlyStored = false) {
     bool missing = true;
-    HelpLanguage = "English";
+    std::string help = "English";
     if (!onlyStored || HasSetting("Settings", "DefaultHelpLanguage"))
-        HelpLanguage = ReadSettingString("Settings", "DefaultHelpLanguage", "English", missing);
-    auto hasHelp = [](const std::string& language) {
-        return IsUsableFolderName(language) && platform::FileAgeReadable(HelpIndexPathOf(language));
-    };
-    if (!hasHelp(HelpLanguage)) HelpLanguage = "English";
-    if (!hasHelp(HelpLanguage)) HelpLanguage = "Russian";
-    if (!hasHelp(HelpLanguage)) HelpLanguage.clear();
+        help = ReadSettingString("Settings", "DefaultHelpLanguage", "English", missing);
+    SettleHelpLanguage(help);
     DefaultNewVersionLanguage = true;
     if (!onlyStored || HasSetting("Settings", "DefaultNewVersionLanguage"))
         DefaultNewVersionLanguage = ReadSettingBool("Settings", "DefaultNewVersionLanguage", true);
@@ -259,6 +266,9 @@ void LoadLanguageSettings(WindowHandle owner) {
         NeedLanguageChoice = false;
         if (!OpenLanguageSettings()) {
             NeedLanguageChoice = true;
+            // Settled as a read settles it: the first start stores what later starts read back,
+            // and a second start with the same command line has nothing to change.
+            SettleHelpLanguage("English");
             return;
         }
         SettingsFileCloser closer{owner};
@@ -287,7 +297,10 @@ void LoadLanguageSettings(WindowHandle owner) {
 
 void LoadStoredLanguageChoices(WindowHandle owner) {
     Guard("ULP.026-01", [&] {
-        if (!OpenLanguageSettings()) return;
+        if (!OpenLanguageSettings()) {
+            SettleHelpLanguage("English");
+            return;
+        }
         SettingsFileCloser closer{owner};
         ReadStoredChoices();
     });

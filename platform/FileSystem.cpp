@@ -104,8 +104,10 @@ RegularFileRead ReadRegularFile(std::string_view path, std::size_t maxBytes, Lin
         close(fd);
         return result;
     }
-    // At most maxBytes, then one byte more to tell whether the file goes on.
+    // At most maxBytes, then one byte more to tell whether the file goes on. Room for the size
+    // the file has now is made at once: a large file is not copied again as the text grows.
     std::string bytes;
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0)), maxBytes));
     bool over = false;
     char buffer[65536];
     for (;;) {

@@ -120,8 +120,11 @@ struct LoadedStore {
 // A root's store as last read or written in this run, with the identity of that file.
 struct CachedStore {
     std::string file;
+    bool kept = false;  // identity names the file that holds loaded
     FileIdentity identity;
-    bool current = false;  // whether identity tells a later state of the file from this one
+    // While the file's last change lies within the margin of ChangedJustNow, its identity cannot
+    // tell a rewrite in place within the same clock tick: its bytes are kept and compared instead.
+    std::optional<std::string> bytes;
     LoadedStore loaded;
 };
 
@@ -147,10 +150,11 @@ void Notice(const std::string& file, const std::string& problem) {
 
 // The store is read as any file that someone else may have replaced: a pipe, a device or a folder
 // in its place is never opened for reading, and a file beyond the limit is not read at all.
-LoadedStore LoadStore(const std::string& file) {
+RegularFileRead ReadStoreFile(const std::string& file) { return ReadRegularFile(file, kRegistryStoreLimit); }
+
+LoadedStore LoadStore(const std::string& file, const RegularFileRead& read) {
     using Status = RegularFileRead::Status;
     LoadedStore loaded;
-    const RegularFileRead read = ReadRegularFile(file, kRegistryStoreLimit);
     switch (read.status) {
         case Status::Missing: loaded.ok = true; return loaded;  // a missing store is an empty one
         case Status::Folder: Notice(file, "is a folder"); return loaded;
@@ -173,8 +177,8 @@ LoadedStore LoadStore(const std::string& file) {
 }
 
 // A file whose last change falls in the current tick of the file system's clock may be changed
-// again within that tick, in place and to the same size, without its identity showing it; such
-// a file is read again until its time lies safely behind (two seconds cover the coarsest clocks).
+// again within that tick, in place and to the same size, without its identity showing it (two
+// seconds cover the coarsest clocks). Once that time lies behind, any later change shows.
 bool ChangedJustNow(const FileIdentity& identity) {
     constexpr std::int64_t kMarginNs = 2'000'000'000;
     timespec now{};
@@ -183,21 +187,44 @@ bool ChangedJustNow(const FileIdentity& identity) {
     return identity.modifiedNs > nowNs - kMarginNs && identity.modifiedNs < nowNs + kMarginNs;
 }
 
-// The root's store as its file holds it now: read and parsed once, and again only when the file
-// at that name is no longer the one read (another inode, size or time of the last change).
+// Keeps the store with the identity of the file that holds it, and its bytes as long as that
+// identity alone cannot vouch for the file. A store beyond the limit is of no use whatever its
+// bytes, and stays so until its size changes: its identity is enough.
+void Keep(CachedStore& cached, const FileIdentity& identity, std::string bytes, bool complete) {
+    cached.kept = true;
+    cached.identity = identity;
+    cached.bytes.reset();
+    if (complete && ChangedJustNow(identity)) cached.bytes = std::move(bytes);
+}
+
+// The root's store as its file holds it now, read and parsed once per run: again only when the
+// file at that name is no longer the one read (another inode, size or time of the last change).
+// A file changed just before it was read is compared byte for byte at each look until its time
+// lies safely behind: a rewrite within that clock tick is seen, and the same bytes cost no parse.
 CachedStore& CurrentStore(RegistryRoot root) {
     const std::string file = RegistryStoreFile(root);
     CachedStore& cached = Run().stores[root == RegistryRoot::CurrentUser ? 0 : 1];
-    if (cached.current && cached.file == file) {
-        if (const auto now = RegularFileIdentity(file); now && *now == cached.identity) return cached;
+    std::optional<RegularFileRead> read;
+    if (cached.kept && cached.file == file) {
+        const auto now = RegularFileIdentity(file);
+        if (now && *now == cached.identity) {
+            if (!cached.bytes) return cached;
+            // Settled only when the bytes were read after the tick had passed.
+            const bool settled = !ChangedJustNow(cached.identity);
+            read = ReadStoreFile(file);
+            ++Run().counts.storeComparisons;
+            if (read->status == RegularFileRead::Status::Read && read->complete && read->identity == cached.identity &&
+                read->bytes == *cached.bytes) {
+                if (settled) cached.bytes.reset();
+                return cached;
+            }
+        }
     }
     cached = CachedStore{};
     cached.file = file;
-    cached.loaded = LoadStore(file);
-    if (cached.loaded.identity && !ChangedJustNow(*cached.loaded.identity)) {
-        cached.identity = *cached.loaded.identity;
-        cached.current = true;
-    }
+    if (!read) read = ReadStoreFile(file);
+    cached.loaded = LoadStore(file, *read);
+    if (cached.loaded.identity) Keep(cached, *cached.loaded.identity, std::move(read->bytes), read->complete);
     return cached;
 }
 
@@ -251,13 +278,14 @@ bool ChangeStore(RegistryRoot root, const std::function<bool(Store&, bool& chang
     if (!cached.loaded.ok || !cached.loaded.parsed.clean) return false;
     bool changed = false;
     std::optional<FileIdentity> written;
+    std::string bytes;
     bool stored = false;
     try {
         const bool done = change(cached.loaded.parsed.store, changed);
         if (done && !changed) return true;
         if (done && BeforeWrite()) BeforeWrite()();
-        stored =
-            done && WriteFileAtomic(file, registry::SerializeStore(cached.loaded.parsed.store), std::nullopt, &written);
+        if (done) bytes = registry::SerializeStore(cached.loaded.parsed.store);
+        stored = done && WriteFileAtomic(file, bytes, std::nullopt, &written);
     } catch (...) {
         // The run's copy may hold a part of the change that never reached the file.
         cached = CachedStore{};
@@ -265,8 +293,7 @@ bool ChangeStore(RegistryRoot root, const std::function<bool(Store&, bool& chang
     }
     // Written under the lock, the file holds exactly this store until someone else replaces it.
     if (stored && written) {
-        cached.identity = *written;
-        cached.current = true;
+        Keep(cached, *written, std::move(bytes), true);
     } else {
         cached = CachedStore{};
     }

@@ -86,11 +86,13 @@ TEST_F(LanguageSettingsRun, StartsKeepTheStoredChoices) {
          {"0", "Prog", "1.0", "Russian"},
          "",
          "Language=\"Russian\"\r\nDefaultHelpLanguage=\"German\"\r\nDefaultNewVersionLanguage=0\r\n"},
+        // Neither English nor Russian has help pages here: the help language is none, as a later
+        // start would read it back.
         {"no file: the caller's language and the defaults",
          "",
          {"0", "Prog", "1.0", "English"},
          "",
-         "Language=\"English\"\r\nDefaultHelpLanguage=\"English\"\r\nDefaultNewVersionLanguage=1\r\n"},
+         "Language=\"English\"\r\nDefaultHelpLanguage=\"\"\r\nDefaultNewVersionLanguage=1\r\n"},
         {"an incomplete start without P4 stores nothing", chosen, {"0", "Prog", "1.0"}, "", chosen},
         {"an incomplete start with another P4 stores nothing", chosen, {"0", "Prog", "1.0", "German"}, "", chosen},
         {"an incomplete start without a file makes none", "", {"0", "Prog", "1.0"}, "", "-"},

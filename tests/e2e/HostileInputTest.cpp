@@ -238,15 +238,8 @@ TEST_F(HostileStart, AStoredValueThatCannotBeUsedRefusesTheStartAndKeepsTheFile)
 // A stored file that lacks keys would be repaired as it is read (the keys added, the date
 // changed, the repaired message shown): a start refused for its values repairs nothing either.
 TEST_F(HostileStart, AStoredFileLackingKeysIsNotRepairedByARefusedStart) {
-    auto without = [](std::string text, const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) {
-            const std::size_t line = text.find("\r\n" + key + "=");
-            text.erase(line + 2, text.find("\r\n", line + 2) - line);
-        }
-        return text;
-    };
     const std::string text =
-        without(StoredFile({{"IconPatch", kStorableControlValues[0]}}), {"URLtoMSG", "CSIconPatch", "Version"});
+        WithoutKeys(StoredFile({{"IconPatch", kStorableControlValues[0]}}), {"URLtoMSG", "CSIconPatch", "Version"});
     ASSERT_EQ(text.find("URLtoMSG"), std::string::npos);
     for (const auto& [placeName, place] : kPlaces) {
         SCOPED_TRACE(placeName);
@@ -256,7 +249,7 @@ TEST_F(HostileStart, AStoredFileLackingKeysIsNotRepairedByARefusedStart) {
         EXPECT_EQ(ReadFile(file), text);
     }
     // The same file with a usable value is repaired by the accepted start, message and all.
-    const std::string file = Prepare(Place::BesideTheProgram, without(StoredFile({}), {"URLtoMSG", "CSIconPatch"}));
+    const std::string file = Prepare(Place::BesideTheProgram, WithoutKeys(StoredFile({}), {"URLtoMSG", "CSIconPatch"}));
     const ProcessResult accepted = Start({"0", "", "", "English"});
     EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
     EXPECT_NE(accepted.err.find("message box"), std::string::npos) << accepted.err;
@@ -327,8 +320,9 @@ TEST_F(HostileStart, AStoredFileThatCannotBeReadKeepsItsBytes) {
 }
 
 // An uninstall that cannot remove everything says so: a subfolder of root's (a caller once run
-// with sudo) stays, the failure opens the error window and the status is 3; a tree of 3,000
-// levels goes whole. As root the program runs as an unprivileged user.
+// with sudo) stays, the failure opens the error window and the status is 3; its log lies in the
+// product folder, outside the folder that stays (where a retry as root would remove it with the
+// leftovers); a tree of 3,000 levels goes whole. As root the program runs as an unprivileged user.
 TEST_F(HostileStart, AnUninstallThatCannotRemoveEverythingSaysSo) {
 #ifndef KESTRUNE_MODAL_DRIVER
     GTEST_SKIP() << "no window driver in this build (the failure opens the error window)";
@@ -370,6 +364,8 @@ TEST_F(HostileStart, AnUninstallThatCannotRemoveEverythingSaysSo) {
     EXPECT_EQ(ReadFile(report()).substr(0, 10), "UFormError") << "the failure is reported";
     EXPECT_EQ(ReadFile(folder + "/sudo/state"), "root's");
     EXPECT_FALSE(FileExists(folder + "/Kestrune.ini"));
+    EXPECT_FALSE(fs::exists(folder + "/ErrorLog")) << "the log lies in the folder that could not be removed";
+    EXPECT_NE(ReadFile(productFolder() + "/ErrorLog/Error.Log").find("UP.008-04"), std::string::npos);
 
     const ProcessResult removed = Start({"uninstall", "Deep"}, {}, runAs);
     EXPECT_EQ(removed.exitCode, 0) << removed.err;

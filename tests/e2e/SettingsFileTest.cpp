@@ -1,10 +1,15 @@
 // Whole starts of the built program that check the calling program's settings file
 // "Kestrune.ini": written at exit from a start that names the program, found again by a start
-// that does not (beside the program and under Application Data), and taken over from there.
+// that does not (beside the program and under Application Data), and taken over from there;
+// another executable's file is left as it is, and a start that changes nothing writes nothing.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "tests/support/TestSupport.h"
 
@@ -180,6 +185,73 @@ TEST_F(SettingsFile, AStoredFileWithoutAKeyIsRepairedAndTheRepairAnnounced) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("KV.Kestrune message box"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(app() + "/Settings/Kestrune.ini"), FileText({"Prog", "2.0", "", "", "", "", exe()}));
+}
+
+// What tells one state of a file from another without reading it: a file replaced by a rename
+// is another inode, one rewritten has another time of its last change.
+using Identities = std::map<std::string, std::tuple<ino_t, std::int64_t, off_t>>;
+
+Identities FileIdentities(const std::string& root) {
+    Identities files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).string();
+        // Qt's own runtime folder in TEMP is not the program's.
+        struct stat st {};
+        if (relative.rfind("tmp/runtime-", 0) == 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files[relative] = {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, st.st_size};
+    }
+    return files;
+}
+
+// Another executable's Kestrune.ini under Application Data lacks keys that a read would repair.
+// A start without a name only looks at its Exe: byte for byte the same afterwards, no repair box;
+// the values come from the file of this executable, the one the start takes.
+TEST_F(SettingsFile, AStartWithoutANameLeavesAnotherExecutablesFileAsItIs) {
+    StoredValues other{"Other", "1.0", "/o.ico", "http://127.0.0.1:1/o/", "", "", "/another/KV.Kestrune"};
+    const std::string otherText = WithoutKeys(FileText(other), {"Version", "URLtoMSG", "CSIconPatch"});
+    const std::string noExeText = WithoutKeys(FileText(other), {"Exe", "URLtoFile"});
+    for (const bool applicationData : {true, false}) {
+        SCOPED_TRACE(applicationData ? "Application Data mode" : "taken over from Application Data");
+        std::filesystem::remove_all(productFolder());
+        std::filesystem::remove_all(app() + "/Settings");
+        if (applicationData) WriteFile(productFolder() + "/UAUSettings.ini", "");
+        WriteFile(productFolder() + "/Other/Kestrune.ini", otherText);
+        WriteFile(productFolder() + "/NoExe/Kestrune.ini", noExeText);
+        Store(productFolder() + "/Prog/Kestrune.ini", {"Prog", "2.0", "", "", "", "", exe()});
+        const ProcessResult result = Start({"0", "", "", "English"});
+        ExpectCleanEnd(result);
+        EXPECT_EQ(ReadFile(productFolder() + "/Other/Kestrune.ini"), otherText);
+        EXPECT_EQ(ReadFile(productFolder() + "/NoExe/Kestrune.ini"), noExeText);
+        EXPECT_EQ(ReadFile(applicationData ? productFolder() + "/Prog/Kestrune.ini" : app() + "/Settings/Kestrune.ini"),
+                  FileText({"Prog", "2.0", "", "", "", "", exe()}));
+    }
+}
+
+// A second start with the same command line finds every settings file holding what it would write
+// (the language settings included): it writes none of them, nor any other file.
+TEST_F(SettingsFile, TheSameStartTwiceWritesOnlyOnce) {
+    const std::vector<std::vector<std::string>> commandLines{
+        {"0", "Prog", "2.0", "English"},
+        {"0", "Prog", "2.0", "Russian", "/p.ico", "http://127.0.0.1:1/v/", "http://127.0.0.1:1/m/"},
+        {"2", "Prog", "2.0", "English"},
+        {"0", "", "", "English"},
+    };
+    for (const bool applicationData : {false, true}) {
+        for (const auto& params : commandLines) {
+            SCOPED_TRACE((applicationData ? "Application Data mode, " : "program-folder mode, ") + params[0] + " " +
+                         params[1] + " " + params[3]);
+            std::filesystem::remove_all(productFolder());
+            std::filesystem::remove_all(app() + "/Settings");
+            if (applicationData) WriteFile(productFolder() + "/UAUSettings.ini", "");
+            // The values a start without a name finds.
+            if (params[1].empty()) ExpectCleanEnd(Start({"0", "Prog", "2.0", "English"}));
+            ExpectCleanEnd(Start(params));
+            const Identities first = FileIdentities(home_.root());
+            ExpectCleanEnd(Start(params));
+            EXPECT_EQ(FileIdentities(home_.root()), first);
+        }
+    }
 }
 
 }  // namespace

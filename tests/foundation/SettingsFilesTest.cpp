@@ -266,6 +266,31 @@ TEST_F(SettingsFiles, OpenGivesAVersionToAFileWithout) {
     EXPECT_EQ(ReadFile(path("F")), "[Main]\r\nVersion=01.00\r\n[Settings]\r\nA=1\r\n");
 }
 
+// A file opened only to be looked at (another executable's, or one about to be replaced) reads
+// as an ordinary open reads it, but repairs nothing: no Version, no missing or out-of-range value
+// is written or counted, no box shows, its bytes stay; a write is refused and reported.
+TEST_F(SettingsFiles, AFileOpenedReadOnlyIsReadButNeverRepaired) {
+    const std::string stored = "[Main]\r\nFile=<T>\r\n\r\n[Settings]\r\nName=\"x\"\r\nWide=9\r\n";
+    WriteFile(path("F"), stored);
+    ASSERT_TRUE(OpenSettingsFileReadOnly("F"));
+    bool optional = false;
+    EXPECT_EQ(ReadSettingString("Settings", "Name", "d", optional), "x");
+    EXPECT_EQ(ReadSettingString("Settings", "Missing", "d", optional), "d");
+    EXPECT_EQ(ReadSettingInteger("Settings", "Wide", 2, 0, 6), 2);
+    EXPECT_EQ(ReadSettingInteger("Settings", "Gone", 2, 0, 6), 2);
+    EXPECT_EQ(SettingsReadCount, 4);
+    EXPECT_EQ(SettingsCorrectionCount, 0);
+    EXPECT_TRUE(errors.empty());
+    WriteSettingString("Settings", "Name", "y");
+    CloseSettingsFile(nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{"URG.006-01"});
+    EXPECT_EQ(ReadFile(path("F")), stored);
+    EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_NE(ListSettingsForReport().find("F Name \"x\""), std::string::npos) << "what was read is listed";
+    EXPECT_FALSE(OpenSettingsFileReadOnly("Absent"));
+    EXPECT_FALSE(FileExists(path("Absent")));
+}
+
 TEST_F(SettingsFiles, FailuresAreReportedNeverTakenAsSuccess) {
     // A settings file that is a folder cannot be read.
     ASSERT_TRUE(platform::CreateDirectories(path("Unreadable")));

@@ -347,26 +347,32 @@ TEST(AutostartAtStart, AStartRemovesOldValuesEntriesAndSettings) {
     EXPECT_TRUE(program.boxes().empty());
 }
 
-// The stores that an earlier run left are read once each for the whole start, however often the
-// start asks them (the special folders, the autostart value before and after its removal).
+// The stores are read and parsed once each for the whole start, however often the start asks
+// them (the special folders, the autostart value before and after its removal): those an earlier
+// run left, and those changed a moment before the start.
 TEST(AutostartAtStart, AStartReadsEachStoreOnce) {
-    hosttest::ScratchProgram program;
-    for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
-        ASSERT_TRUE(RegWriteString(root, kAutorunValuePath, "/old/KV.Kestrune"));
-        ASSERT_TRUE(RegWriteString(root, "Software\\Other\\Value", std::string(100000, 'x')));
-        const std::string store = platform::RegistryStoreFile(root);
-        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+    for (const bool changedJustNow : {false, true}) {
+        SCOPED_TRACE(changedJustNow ? "stores changed just now" : "stores an earlier run left");
+        hosttest::ScratchProgram program;
+        for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+            ASSERT_TRUE(RegWriteString(root, kAutorunValuePath, "/old/KV.Kestrune"));
+            ASSERT_TRUE(RegWriteString(root, "Software\\Other\\Value", std::string(100000, 'x')));
+            const std::string store = platform::RegistryStoreFile(root);
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            if (!changedJustNow) {
+                ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+            }
+        }
+        EXPECT_EQ(program.Start({"0", "Prog", "2.0", "English"}), 0);
+        EXPECT_EQ(platform::RegistryRunCountsForTesting().storeReads, 2);
+        for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+            EXPECT_FALSE(RegValueExists(root, kAutorunValuePath));
+            std::string kept;
+            EXPECT_TRUE(RegReadString(root, "Software\\Other\\Value", kept));
+            EXPECT_EQ(kept.size(), 100000u);
+        }
+        platform::SetRegistryNoticeHandler({});
     }
-    EXPECT_EQ(program.Start({"0", "Prog", "2.0", "English"}), 0);
-    EXPECT_EQ(platform::RegistryRunCountsForTesting().storeReads, 2);
-    for (RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
-        EXPECT_FALSE(RegValueExists(root, kAutorunValuePath));
-        std::string kept;
-        EXPECT_TRUE(RegReadString(root, "Software\\Other\\Value", kept));
-        EXPECT_EQ(kept.size(), 100000u);
-    }
-    platform::SetRegistryNoticeHandler({});
 }
 
 // Another program holds both stores' locks for good. The start waits for them once in all (the

@@ -231,6 +231,41 @@ TEST_F(LanguageMenus, StoredSettingsDecideWhetherToAsk) {
     EXPECT_TRUE(codes_.empty());
 }
 
+// A first start (no settings file) stores the help language that every later start reads back
+// from it, so that the second start with the same command line has nothing to write: the help
+// language is settled to one with help pages at once, whether the start names its language or
+// asks for one.
+TEST_F(LanguageMenus, WithoutAFileTheHelpLanguageIsTheOneALaterStartReadsBack) {
+    struct Row {
+        const char* label;
+        std::vector<std::string> helpFolders;
+        std::string helpLanguage;
+    } rows[] = {
+        {"no language has help pages", {}, ""},
+        {"English help pages", {"English", "Russian"}, "English"},
+        {"Russian help pages only", {"Russian"}, "Russian"},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(app() + "/Language");
+        for (const std::string& folder : row.helpFolders) Help(folder);
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(row.label) + (named ? ", the language named" : ", the language asked for"));
+            auto load = [&] {
+                Init();
+                if (named) LoadStoredLanguageChoices(nullptr);
+                else FillLanguageChooser(nullptr, nullptr);
+                return HelpLanguage;
+            };
+            std::filesystem::remove(settingsFile());
+            EXPECT_EQ(load(), row.helpLanguage);
+            CurrentLanguage = "Russian";
+            SaveLanguageSettings();
+            EXPECT_EQ(load(), row.helpLanguage) << "read back from " << ReadFile(settingsFile());
+        }
+    }
+    EXPECT_TRUE(codes_.empty()) << codes_.front();
+}
+
 TEST_F(LanguageMenus, ChangeLanguageTicksTheItemAndStoresTheChoice) {
     WriteFile(language("English/English.txt"), Pack("English", kTag, "[|Host|]\r\n<|Label1|>\r\nLabel\r\n"));
     StoreSettings("Language=\"English\"\r\nDefaultHelpLanguage=\"English\"\r\n");

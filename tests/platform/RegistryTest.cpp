@@ -86,6 +86,7 @@ struct ShortWaitAndNotices {
 
 int LockWaits() { return platform::RegistryRunCountsForTesting().lockWaits; }
 int StoreReads() { return platform::RegistryRunCountsForTesting().storeReads; }
+int StoreComparisons() { return platform::RegistryRunCountsForTesting().storeComparisons; }
 
 // The file's last change put an hour back: a store that an earlier run left.
 void AgeFile(const std::string& path) {
@@ -537,6 +538,34 @@ TEST_F(RegistryStore, ALargeStoreIsReadOnceAndAnsweredByName) {
     ASSERT_TRUE(reread.clean);
     ASSERT_NE(reread.store.FindKey("Big"), nullptr);
     EXPECT_EQ(reread.store.FindKey("Big")->values().size(), static_cast<std::size_t>(kValues));
+}
+
+// A store changed just before the run read it (a start a moment earlier) is parsed once all the
+// same: while its time is too recent for its identity to show a rewrite within the same clock
+// tick, each later look reads its bytes and compares them with those parsed. The same bytes cost
+// no parse; a rewrite in place of the same size and time is seen.
+TEST_F(RegistryStore, AStoreChangedJustNowIsParsedOnceAndItsRewriteSeen) {
+    const std::string file = platform::RegistryStoreFile(kUser);
+    testsupport::WriteFile(file, "KV.Kestrune registry 1\n[A]\nv=3:mine\n");
+    for (int look = 0; look < 10; ++look) ASSERT_EQ(QueryData(kUser, "A", "v"), "mine");
+    EXPECT_EQ(StoreReads(), 1);
+    EXPECT_EQ(StoreComparisons(), 9);
+    // A change of this run keeps what it wrote: again no parse.
+    ASSERT_TRUE(platform::RegistryWriteValue(kUser, "A", "w", platform::kRegSz, "ours"));
+    EXPECT_EQ(QueryData(kUser, "A", "w"), "ours");
+    EXPECT_EQ(StoreReads(), 1);
+
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const auto before = platform::RegularFileIdentity(file);
+    std::string text = StoreText(kUser);
+    text.replace(text.find("mine"), 4, "your");
+    testsupport::WriteFile(file, text);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_EQ(platform::RegularFileIdentity(file), before) << "only the bytes tell";
+    EXPECT_EQ(QueryData(kUser, "A", "v"), "your");
+    EXPECT_EQ(StoreReads(), 2);
 }
 
 // A store that someone else changed after this run read it is read again, whichever way the change

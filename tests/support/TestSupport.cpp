@@ -174,6 +174,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string WithoutKeys(std::string text, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        const std::size_t line = text.find("\r\n" + key + "=");
+        text.erase(line + 2, text.find("\r\n", line + 2) - line);
+    }
+    return text;
+}
+
 void CopyTree(const std::string& from, const std::string& to) {
     fs::create_directories(to);
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -93,6 +93,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
 std::string ReadFile(const std::string& path);  // empty when missing
 bool FileExists(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);  // makes the parents
+// A settings file's text (CR LF lines) without the lines of these keys ("key=..."), as a file
+// that lacks them; each key must have a line.
+std::string WithoutKeys(std::string text, const std::vector<std::string>& keys);
 void CopyTree(const std::string& from, const std::string& to);
 // The built program folder (app/ in the build tree).
 std::string AppDir();
