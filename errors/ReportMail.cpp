@@ -117,17 +117,27 @@ MailNoteId FailureNote(MailOutcome outcome) {
 }
 
 // Both accounts in turn.
-Delivery Deliver(MailMessage message) {
+Delivery Deliver(MailMessage message, MailKind kind) {
     Delivery delivery;
     if (!IsSafeHeaderText(message.senderName)) {
         Note(delivery, {MailNoteId::ProgramNameUnsafe, {}});
         return delivery;
     }
+    const MailSettings settings = LoadMailSettings(MailSettingsPath());
+    if (kind == MailKind::Report) {
+        // A report goes to the maker, whose address only the settings file knows: no address is
+        // built in, and a report the maker would never receive is not sent at all.
+        if (settings.reportProblem) {
+            Note(delivery, *settings.reportProblem);
+            return delivery;
+        }
+        AuthorAddress = settings.reportAddress;
+        message.recipient = AuthorAddress;
+    }
     if (!IsPlainMailAddress(message.recipient)) {
         Note(delivery, {MailNoteId::RecipientUnsafe, {}});
         return delivery;
     }
-    const MailSettings settings = LoadMailSettings(MailSettingsPath());
     const SmtpsSender sender(settings.caBundle);
     // The Date header reads the local clock through its seam, as every date of the program does.
     std::tm local = platform::LocalTimeNow();
@@ -181,11 +191,12 @@ bool SendMail(MailWindow& window, MailKind kind, std::vector<std::string> body) 
         const MailEntries entries = window.Entries(kind);
         MailMessage message;
         message.senderName = AsUtf8(ProductName + " " + VersionTag);
+        // A review's recipient, as its caller gave it; a report's is read with the accounts.
         message.recipient = AuthorAddress;
         message.subject = report ? "Error log" : "Review";
         message.bodyLines = WithClosingBlock(std::move(body), kind, entries.nickName, entries.mail, entries.text);
         window.ShowSendingPage();
-        const Delivery delivery = Deliver(std::move(message));
+        const Delivery delivery = Deliver(std::move(message), kind);
         sent = delivery.sent;
         // The transfer held the thread; a window minimised meanwhile comes back before the box.
         ComeBackAfterUnansweredStretch();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <regex>
 
@@ -45,11 +46,13 @@ protected:
         platform::SetTickCountForTesting({});
         platform::SetLocalTimeForTesting({});
     }
-    void WriteMailSettings(const mailtest::SmtpsServer& server) {
-        testsupport::WriteFile(program_.app() + "/Resource/Mail.ini",
-                               "[Account1]\nHost=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                                   "\nUser=first\nPassword=first-pass\nSender=first@sender.example\n[TLS]\nCABundle=" +
-                                   server.caFile() + "\n");
+    // The maker's address in [Report] unless it is left out.
+    void WriteMailSettings(const mailtest::SmtpsServer& server, bool withMakersAddress = true) {
+        testsupport::WriteFile(
+            program_.app() + "/Resource/Mail.ini",
+            "[Account1]\nHost=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                "\nUser=first\nPassword=first-pass\nSender=first@sender.example\n[TLS]\nCABundle=" + server.caFile() +
+                "\n" + (withMakersAddress ? "[Report]\nAddress=maker@example.org\n" : ""));
     }
     static std::vector<std::string> SystemRows(const std::string& program) {
         std::vector<std::string> rows = {"05/03/2027 [07:04:09]", "Program = " + program};
@@ -92,10 +95,10 @@ TEST_F(ErrorWindowStartTest, ModeThreeMailsTheCallersLogReadable) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].user, "first");
     EXPECT_EQ(mails[0].from, "first@sender.example");
-    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"kestrune@example.org"});  // the developer, not P6
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"maker@example.org"});  // the maker's, not P6
     const auto mail = ParseMail(mails[0].data);
     EXPECT_EQ(mail.Header("From"), "\"Caller 2.5\" <first@sender.example>");
-    EXPECT_EQ(mail.Header("To"), "<kestrune@example.org>");
+    EXPECT_EQ(mail.Header("To"), "<maker@example.org>");
     EXPECT_EQ(mail.Header("Subject"), "Error log");
     ExpectStandardHeaders(mail);
     std::vector<std::string> body = {"Ошибка в модуле", "конец", std::string(49, '='), "Error log"};
@@ -143,6 +146,35 @@ TEST_F(ErrorWindowStartTest, ModeTwoMailsTheReview) {
     ASSERT_EQ(program_.boxes().size(), 1u);
     EXPECT_EQ(program_.boxes()[0].text, "Отзыв о программе отправлен, спасибо за сотрудничество.");
     EXPECT_EQ(program_.boxes()[0].extras.buttonTexts, std::vector<std::string>{"ОК"});
+}
+
+// Without the maker's address in the settings file a report reaches nobody: nothing goes out,
+// the user is told why, and the page stays with its text until the user leaves it.
+TEST_F(ErrorWindowStartTest, ModeThreeWithoutTheMakersAddressMailsNothingAndSaysWhy) {
+    mailtest::SmtpsServer server;
+    WriteMailSettings(server, false);
+    bool keptAfterSend = false;
+    program_.WhenModal("UFormError", [&](QWidget* window) {
+        auto* memo = window->findChild<QPlainTextEdit*>("Memo3");
+        memo->setPlainText("what I did");
+        window->findChild<QPushButton*>("Button5")->click();
+        keptAfterSend = window->isVisible() && memo->toPlainText() == "what I did";
+        QTest::keyClick(memo, Qt::Key_Escape);
+    });
+
+    testing::internal::CaptureStderr();
+    const int status = program_.Start({"3", "Caller", "2.5", "English", "", "x"});
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(keptAfterSend);
+    ASSERT_EQ(program_.boxes().size(), 1u);
+    EXPECT_EQ(program_.boxes()[0].kind, "error");
+    EXPECT_EQ(program_.boxes()[0].text, "The error report could not be sent.");
+    const std::string missing = "[Report] Address: missing (the maker's address that error reports go to)";
+    EXPECT_EQ(program_.boxes()[0].extras.details, missing);
+    EXPECT_NE(err.find("KV.Kestrune: mail: " + missing), std::string::npos) << err;
 }
 
 // Settings that cannot be written at the end of a run fail twice in one chain (the file is not

@@ -384,8 +384,9 @@ TEST_F(UFormErrorTest, JobRowsOpenTheFeedbackAndReportPages) {
             },
             ::testing::ExitedWithCode(0),
             std::string(c.page) + " Review of the program Caller... Caller 2.5 " +
+                // Mode 3 takes no recipient from P6: a report reads the maker's when it is sent.
                 (c.mode == std::string("2") ? "author@example.org no-error\\] "
-                                            : std::string("[^ ]+ error reporter\\] .*/caller.log")))
+                                            : std::string(" error reporter\\] .*/caller.log")))
             << c.mode;
     }
 }
