@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "errors/ErrorProcessor.h"
@@ -175,6 +177,39 @@ TEST_F(ErrorWindowStartTest, ModeThreeWithoutTheMakersAddressMailsNothingAndSays
     const std::string missing = "[Report] Address: missing (the maker's address that error reports go to)";
     EXPECT_EQ(program_.boxes()[0].extras.details, missing);
     EXPECT_NE(err.find("KV.Kestrune: mail: " + missing), std::string::npos) << err;
+}
+
+// The caller's report page carries the user's and the computer's names: a user who does not want
+// it mailed leaves the page with Esc or the window manager's close, at any time, and the run
+// ends as after a Send, with nothing mailed.
+TEST_F(ErrorWindowStartTest, TheCallersReportPageIsLeftWithoutAMail) {
+    mailtest::SmtpsServer server;
+    WriteMailSettings(server);
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* window, QWidget* memo)> leave;
+    };
+    const Case cases[] = {
+        {"Esc", [](QWidget*, QWidget* memo) { QTest::keyClick(memo, Qt::Key_Escape); }},
+        {"the window manager's close", [](QWidget* window, QWidget*) { window->windowHandle()->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool left = false;
+        program_.WhenModal("UFormError", [&](QWidget* window) {
+            auto* memo = window->findChild<QPlainTextEdit*>("Memo3");
+            QTest::keyClicks(memo, "half a sentence");
+            c.leave(window, memo);
+            left = !window->isVisible();
+            if (!left) window->close();
+        });
+
+        EXPECT_EQ(program_.Start({"3", "Caller", "2.5", "English", "", "x"}), 0);
+
+        EXPECT_TRUE(left);
+        EXPECT_EQ(server.Connections(), 0);
+        EXPECT_TRUE(program_.boxes().empty());
+    }
 }
 
 // Settings that cannot be written at the end of a run fail twice in one chain (the file is not
