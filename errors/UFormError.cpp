@@ -173,7 +173,11 @@ void TUFormError::LayOutReviewPage(bool centre) {
     SetLayout(ui_->NTCTabSheet3, 258, 350, centre);
 }
 
-void TUFormError::SetCallerCaption() { setWindowTitle(ui_->HTML3->text() + " " + Text(ProductName) + "..."); }
+// The caller's name as its command line gave it, read as the mail reads it: a caller on Windows
+// passes it in Windows-1251.
+void TUFormError::SetCallerCaption() {
+    setWindowTitle(ui_->HTML3->text() + " " + Text(CallerTextAsUtf8(ProductName)) + "...");
+}
 
 void TUFormError::SetLayout(QWidget* page, int clientHeight, int helpTop, bool centre) {
     int extra = 0;

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "errors/ErrorProcessor.h"
+#include "errors/MailMessage.h"
 #include "errors/MailSender.h"
 #include "language/LangProcessor.h"
 #include "tests/errors/ErrorFixture.h"
@@ -209,6 +210,38 @@ TEST_F(ErrorWindowStartTest, TheCallersReportPageIsLeftWithoutAMail) {
         EXPECT_TRUE(left);
         EXPECT_EQ(server.Connections(), 0);
         EXPECT_TRUE(program_.boxes().empty());
+    }
+}
+
+// A calling program on Windows passes its name in Windows-1251: the caption of the review and of
+// the report page reads it as the mail of the same run does.
+TEST_F(ErrorWindowStartTest, ACallersWindows1251NameReadsRightInTheCaptionAndTheMail) {
+    mailtest::SmtpsServer server;
+    WriteMailSettings(server);
+    const std::string name = "\xCA\xE5\xF1\xF2\xF0\xFE\xED";  // "Кестрюн" in Windows-1251
+    struct Case {
+        const char* mode;
+        const char* memo;
+        const char* send;
+    };
+    const Case cases[] = {{"2", "Memo4", "Button6"}, {"3", "Memo3", "Button5"}};
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::string caption;
+        program_.WhenModal("UFormError", [&](QWidget* window) {
+            caption = window->windowTitle().toStdString();
+            window->findChild<QPlainTextEdit*>(c.memo)->setPlainText("text");
+            window->findChild<QPushButton*>(c.send)->click();
+        });
+
+        EXPECT_EQ(program_.Start({c.mode, name, "2.5", "English", "", "author@example.org"}), 0);
+
+        EXPECT_EQ(caption, "Review of the program Кестрюн...");
+        const auto mails = server.Received();
+        ASSERT_EQ(mails.size(), ++sent);
+        EXPECT_EQ(ParseMail(mails.back().data).Header("From"),
+                  EncodeHeaderWord("Кестрюн 2.5") + " <first@sender.example>");
     }
 }
 
