@@ -1,6 +1,6 @@
 // Whole starts of the program in this process for the feedback page (mode 2) and the report page
-// for a calling program (mode 3), each mailing to a real SMTPS server on 127.0.0.1, and a start
-// whose settings cannot be written at its end.
+// for a calling program (mode 3), each mailing to a real SMTPS server on 127.0.0.1, a start whose
+// settings cannot be written at its end, and one that fails before its language is loaded.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -242,6 +242,40 @@ TEST_F(ErrorWindowStartTest, ACallersWindows1251NameReadsRightInTheCaptionAndThe
         ASSERT_EQ(mails.size(), ++sent);
         EXPECT_EQ(ParseMail(mails.back().data).Header("From"),
                   EncodeHeaderWord("Кестрюн 2.5") + " <first@sender.example>");
+    }
+}
+
+// A failure before the language is loaded (here: a stored settings file that is a folder) shows
+// the error window in the language of the command line, as every later window speaks it.
+TEST_F(ErrorWindowStartTest, AnEarlyFailureSpeaksTheCommandLinesLanguage) {
+    fs::create_directories(program_.app() + "/Settings/Kestrune.ini");
+    struct Case {
+        const char* language;
+        std::vector<std::string> texts;  // caption, Label1, Button3, Button4
+    };
+    const Case cases[] = {
+        {"English",
+         {"Program error in KV.Kestrune...", "Program error in \"KV.Kestrune\"!", "Ignore", "Report to the author..."}},
+        {"Russian",
+         {"Ошибка в работе программы KV.Kestrune...", "Ошибка в работе программы \"KV.Kestrune\" !", "Игнорировать",
+          "Сообщить автору..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::vector<std::vector<std::string>> shown;
+        SetErrorWindowRunnerForTesting([&](QDialog& window) {
+            const auto text = [&](const char* name) {
+                if (auto* label = window.findChild<QLabel*>(name)) return label->text().toStdString();
+                return window.findChild<QPushButton*>(name)->text().toStdString();
+            };
+            shown.push_back({window.windowTitle().toStdString(), text("Label1"), text("Button3"), text("Button4")});
+            window.close();
+        });
+
+        EXPECT_EQ(program_.Start({"0", "", "", c.language}), 0);
+
+        ASSERT_FALSE(shown.empty()) << "the folder in place of the file is reported";
+        EXPECT_EQ(shown[0], c.texts);
     }
 }
 
