@@ -35,8 +35,10 @@ constexpr std::array kEnglish{
     "%s %s: the mail library could not be loaded",
     "%s %s: failed",
     "Error.Log: no file that can be read",
+    "%s Address: missing (the maker's address that error reports go to)",
+    "%s Address: %s is not a plain mail address",
 };
-static_assert(kEnglish.size() == static_cast<std::size_t>(MailNoteId::ErrorLogUnreadable) + 1);
+static_assert(kEnglish.size() == static_cast<std::size_t>(MailNoteId::MakerNotAnAddress) + 1);
 
 }  // namespace
 

@@ -37,6 +37,8 @@ enum class MailNoteId {
     NoMailLibrary,           // section, host:port
     AccountFailed,           // section, host:port
     ErrorLogUnreadable,      //
+    MakerAddressMissing,     // section
+    MakerNotAnAddress,       // section, value
 };
 
 struct MailNote {

@@ -67,7 +67,8 @@ MailSettings ParseMailSettings(std::string_view text) {
     MailSettings settings;
     std::array<bool, 2> portValid{true, true};
     std::array<std::string, 2> portText;
-    int account = -1;  // -1: no account section, 2: the TLS section, 3: any other section
+    std::optional<std::string> reportAddress;
+    int account = -1;  // -1: no account section, 2: the TLS section, 3: the report, 4: any other section
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = Trim(text.substr(0, end));
@@ -77,7 +78,11 @@ MailSettings ParseMailSettings(std::string_view text) {
             const auto close = line.find(']');
             const std::string section = platform::AsciiLower(
                 Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
-            account = section == "account1" ? 0 : section == "account2" ? 1 : section == "tls" ? 2 : 3;
+            account = section == "account1"   ? 0
+                      : section == "account2" ? 1
+                      : section == "tls"      ? 2
+                      : section == "report"   ? 3
+                                              : 4;
             continue;
         }
         const auto eq = line.find('=');
@@ -86,6 +91,10 @@ MailSettings ParseMailSettings(std::string_view text) {
         const std::string value(ValueOf(line.substr(eq + 1)));
         if (account == 2) {
             if (key == "cabundle") settings.caBundle = value;
+            continue;
+        }
+        if (account == 3) {
+            if (key == "address") reportAddress = value;
             continue;
         }
         if (account > 1) continue;
@@ -104,6 +113,13 @@ MailSettings ParseMailSettings(std::string_view text) {
     }
     for (int i = 0; i < 2; ++i)
         CheckAccount(settings.accounts[i], "Account" + std::to_string(i + 1), portText[i], portValid[i]);
+    // The recipient is checked as the senders are: a CR or LF in it would reach the server as a
+    // further command.
+    if (!reportAddress || reportAddress->empty())
+        settings.reportProblem = MailNote{MailNoteId::MakerAddressMissing, {"[Report]"}};
+    else if (!IsPlainMailAddress(*reportAddress))
+        settings.reportProblem = MailNote{MailNoteId::MakerNotAnAddress, {"[Report]", Quoted(*reportAddress)}};
+    else settings.reportAddress = *reportAddress;
     return settings;
 }
 
@@ -112,8 +128,9 @@ MailSettings LoadMailSettings(const std::string& path) {
     if (!text) {
         MailSettings missing;
         const std::string shown = platform::NativePath(path);
-        for (auto& account : missing.accounts)
-            SetProblem(account, {MailNoteId::NoSettingsFile, {Printable(shown, shown.size())}});
+        const MailNote note{MailNoteId::NoSettingsFile, {Printable(shown, shown.size())}};
+        for (auto& account : missing.accounts) SetProblem(account, note);
+        missing.reportProblem = note;
         return missing;
     }
     MailSettings settings = ParseMailSettings(*text);

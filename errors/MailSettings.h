@@ -11,6 +11,9 @@
 //     [Account2]          fallback account, same keys
 //     [TLS]
 //     CABundle=/path/to/ca.pem   optional: trust these certificates instead of the system's
+//     [Report]
+//     Address=maker@example.org  the maker's address: error reports go there, and without it
+//                                none is mailed (a review goes to the address its caller gave)
 //
 // Section and key names are compared without letter case; lines beginning with ";" or "#" are
 // comments, and so is the rest of a line from a ";" or "#" that follows a blank (a password may
@@ -18,6 +21,7 @@
 // removed.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,13 +46,18 @@ struct MailAccount {
 struct MailSettings {
     std::array<MailAccount, 2> accounts;  // first, then the fallback
     std::string caBundle;                 // empty: the system's trust store
+    // The maker's address that error reports go to; empty when the file gives none that can be
+    // used, and then reportProblem names the key or the file.
+    std::string reportAddress;
+    std::optional<MailNote> reportProblem;
 };
 
 // Path text of the settings file: the program folder + "\Resource\Mail.ini".
 std::string MailSettingsPath();
 
-// Reads the file; a missing or unreadable file gives two unusable accounts, and so does a CA
-// bundle that is named but cannot be read (no connection could be trusted).
+// Reads the file; a missing or unreadable file gives two unusable accounts and no report
+// address, and a CA bundle that is named but cannot be read makes both accounts unusable (no
+// connection could be trusted).
 MailSettings LoadMailSettings(const std::string& path);
 MailSettings ParseMailSettings(std::string_view text);
 

@@ -66,25 +66,18 @@ bool ReadErrorLogForMail(std::optional<std::string>& log, std::optional<std::str
     return true;
 }
 
-// Logs come in whatever code page their writer used: line by line UTF-8 when it is, else
-// Windows-1251, with the decoder of the language packs. The calling program's name and version
-// come from its command line in the same code page and are read alike.
-std::string AsUtf8(const std::string& bytes) {
-    return langpack::DecodePackText(bytes, langpack::LegacyCodePage::Cp1251);
-}
-
 std::optional<std::string> AsUtf8(const std::optional<std::string>& bytes) {
-    return bytes ? std::optional<std::string>(AsUtf8(*bytes)) : std::nullopt;
+    return bytes ? std::optional<std::string>(CallerTextAsUtf8(*bytes)) : std::nullopt;
 }
 
 // The rows name the calling program as its command line gave it: the mail, which declares
 // UTF-8, carries them read as its log is.
 MailSystemRows SystemRows() {
     MailSystemRows rows = g_rowsSource ? g_rowsSource() : OwnSystemRows();
-    rows.dateTime = AsUtf8(rows.dateTime);
-    for (std::string& row : rows.info) row = AsUtf8(row);
-    rows.programWorked = AsUtf8(rows.programWorked);
-    rows.trailer = AsUtf8(rows.trailer);
+    rows.dateTime = CallerTextAsUtf8(rows.dateTime);
+    for (std::string& row : rows.info) row = CallerTextAsUtf8(row);
+    rows.programWorked = CallerTextAsUtf8(rows.programWorked);
+    rows.trailer = CallerTextAsUtf8(rows.trailer);
     return rows;
 }
 
@@ -117,17 +110,27 @@ MailNoteId FailureNote(MailOutcome outcome) {
 }
 
 // Both accounts in turn.
-Delivery Deliver(MailMessage message) {
+Delivery Deliver(MailMessage message, MailKind kind) {
     Delivery delivery;
     if (!IsSafeHeaderText(message.senderName)) {
         Note(delivery, {MailNoteId::ProgramNameUnsafe, {}});
         return delivery;
     }
+    const MailSettings settings = LoadMailSettings(MailSettingsPath());
+    if (kind == MailKind::Report) {
+        // A report goes to the maker, whose address only the settings file knows: no address is
+        // built in, and a report the maker would never receive is not sent at all.
+        if (settings.reportProblem) {
+            Note(delivery, *settings.reportProblem);
+            return delivery;
+        }
+        AuthorAddress = settings.reportAddress;
+        message.recipient = AuthorAddress;
+    }
     if (!IsPlainMailAddress(message.recipient)) {
         Note(delivery, {MailNoteId::RecipientUnsafe, {}});
         return delivery;
     }
-    const MailSettings settings = LoadMailSettings(MailSettingsPath());
     const SmtpsSender sender(settings.caBundle);
     // The Date header reads the local clock through its seam, as every date of the program does.
     std::tm local = platform::LocalTimeNow();
@@ -168,6 +171,12 @@ void DeleteMailedLog() {
 
 }  // namespace
 
+// Logs come in whatever code page their writer used; a calling program on Windows writes
+// Windows-1251, and so is its command line. The language packs' decoder reads both.
+std::string CallerTextAsUtf8(const std::string& bytes) {
+    return langpack::DecodePackText(bytes, langpack::LegacyCodePage::Cp1251);
+}
+
 void SetMailSystemRowsSource(MailSystemRowsSource source) { g_rowsSource = std::move(source); }
 
 // The mailer's routines swallow their failures: the error window is open and counts them.
@@ -180,12 +189,13 @@ bool SendMail(MailWindow& window, MailKind kind, std::vector<std::string> body) 
         const bool report = kind == MailKind::Report;
         const MailEntries entries = window.Entries(kind);
         MailMessage message;
-        message.senderName = AsUtf8(ProductName + " " + VersionTag);
+        message.senderName = CallerTextAsUtf8(ProductName + " " + VersionTag);
+        // A review's recipient, as its caller gave it; a report's is read with the accounts.
         message.recipient = AuthorAddress;
         message.subject = report ? "Error log" : "Review";
         message.bodyLines = WithClosingBlock(std::move(body), kind, entries.nickName, entries.mail, entries.text);
         window.ShowSendingPage();
-        const Delivery delivery = Deliver(std::move(message));
+        const Delivery delivery = Deliver(std::move(message), kind);
         sent = delivery.sent;
         // The transfer held the thread; a window minimised meanwhile comes back before the box.
         ComeBackAfterUnansweredStretch();

@@ -48,6 +48,11 @@ bool SendReviewFromWindow(MailWindow& window);
 // mail was delivered.
 bool SendMail(MailWindow& window, MailKind kind, std::vector<std::string> body);
 
+// A calling program's text (its log, its name and version from its command line) as UTF-8:
+// each line UTF-8 when it is, else Windows-1251. The mail and the error window's caption read
+// the caller's texts through this one decoder.
+std::string CallerTextAsUtf8(const std::string& bytes);
+
 // Where the rows of system information come from (date row, rows 3 to 7, running time, trailer).
 using MailSystemRowsSource = std::function<MailSystemRows()>;
 // An empty function returns to the program's own rows.

@@ -173,7 +173,11 @@ void TUFormError::LayOutReviewPage(bool centre) {
     SetLayout(ui_->NTCTabSheet3, 258, 350, centre);
 }
 
-void TUFormError::SetCallerCaption() { setWindowTitle(ui_->HTML3->text() + " " + Text(ProductName) + "..."); }
+// The caller's name as its command line gave it, read as the mail reads it: a caller on Windows
+// passes it in Windows-1251.
+void TUFormError::SetCallerCaption() {
+    setWindowTitle(ui_->HTML3->text() + " " + Text(CallerTextAsUtf8(ProductName)) + "...");
+}
 
 void TUFormError::SetLayout(QWidget* page, int clientHeight, int helpTop, bool centre) {
     int extra = 0;
@@ -253,15 +257,13 @@ void TUFormError::ShowReportAgain() {
     ui_->Button5->setEnabled(true);
     if (ReporterMode) {
         // The caller's report page is the whole window: it stays, with its text and its Send.
-        // Until now Send was its way out; Esc now is too, for a user who gives up the report.
-        reportUndelivered_ = true;
         LayOutReportPage(false);
         ShowPage(ui_->NTCTabSheet2, true);
         return;
     }
-    // The report page has no way out of its own (no Cancel, no Esc, no close box): back on the
-    // error page, where ignore and close program are, and from where the report page with the
-    // user's text is one click away again.
+    // The report page has no way out of its own (no Cancel and no close box): back on the error
+    // page, where ignore and close program are, and from where the report page with the user's
+    // text is one click away again.
     ui_->Button4->setEnabled(true);
     SetLayout(ui_->NTCTabSheet1, 175, 190, false);
     ShowPage(ui_->NTCTabSheet1, true);
@@ -342,12 +344,16 @@ void TUFormError::closeEvent(QCloseEvent* event) {
 }
 
 void TUFormError::keyPressEvent(QKeyEvent* event) {
-    // The window has no cancel button: Esc leaves it open, except on the caller's report page
-    // after a report that did not go out (see ShowReportAgain).
+    // The window has no cancel button. Where closing it is the user's choice, Esc does what the
+    // window manager's close does: on the error page it ignores the failure; the caller's report
+    // page, whose only button is Send, it closes without a mail at any time, for a user who does
+    // not want the report (the user's and the computer's names are in it) to go out.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         Quietly([&] {
-            if (reportUndelivered_ && ReporterMode && ui_->PageControl1->currentWidget() == ui_->NTCTabSheet2) close();
+            QWidget* page = ui_->PageControl1->currentWidget();
+            if (page == ui_->NTCTabSheet1) Button3Click();
+            else if (page == ui_->NTCTabSheet2 && ReporterMode) close();
         });
         return;
     }

@@ -16,12 +16,15 @@ extern std::string FilePrefix;             // P2 + "_" + P3: prefix of the new-v
 extern std::string CallingProgramVersion;  // P3: the running version a new version is compared with
 extern std::string CallingProgramName;
 extern std::string VersionText;
-extern std::string AuthorAddress;  // recipient of report and review mails
-extern std::string CheckUrl;       // base URL of the new-version check
-extern std::string ProductName;    // product named in log entries and mails
-extern std::string VersionTag;     // version named in log entries and mails
+// Recipient of report and review mails: the maker's address from Resource/Mail.ini, which a
+// report reads when it is sent, or the address a feedback start gives (P6).
+extern std::string AuthorAddress;
+extern std::string CheckUrl;     // base URL of the new-version check
+extern std::string ProductName;  // product named in log entries and mails
+extern std::string VersionTag;   // version named in log entries and mails
 
-// The developer's contact address that start-up stores in AuthorAddress.
+// The developer's contact address that the About and not-supported windows show and link to;
+// the program's own mails never go to it.
 extern const char* const kDeveloperAddress;
 
 // Start values of the run; the first statement of the host window's creation. Cannot fail.

@@ -66,7 +66,9 @@ bool InitIncludeModules(bool languageDumpFlag, bool stopIfRunning, QWidget* incl
         IncludePanel = includePanel;
         CallingProgramName = kProductName;
         VersionText = kProgramVersionTag;
-        AuthorAddress = kDeveloperAddress;
+        // No recipient is built in: a report reads the maker's address from the mail settings
+        // file when it is sent, and a review is given its address by its caller.
+        AuthorAddress.clear();
         ExternalErrorLogPath.clear();
         SetAddonWindowServices({ShowAddOnWindow, SetupHelpButtonFrame, RefreshHelpButtonMenu});
         // Before the first language is loaded: the carrier frame hands every translation of the

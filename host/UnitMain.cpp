@@ -135,6 +135,9 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
         P6 = parameter(6);
         P7 = parameter(7);
         if (!IsKnownLanguage(CommandLineLanguage)) CommandLineLanguage.clear();
+        // A failure before any language is loaded already shows the error window in the caller's
+        // language (English from the texts built into the program), not in the design's Russian.
+        if (!CommandLineLanguage.empty()) CurrentLanguage = CommandLineLanguage;
 
         if (platform::AsciiLower(P1) == "uninstall") {
             UninstallStart = true;

@@ -124,11 +124,44 @@ TEST(MailSettingsTest, AByteOrderMarkKeepsTheFirstSection) {
     }
 }
 
+// The maker's address that reports go to is checked as the senders are; without a usable one
+// the problem names the key.
+TEST(MailSettingsTest, TheMakersAddressIsReadAndChecked) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* address;
+        const char* problem;
+    } cases[] = {
+        {"given", "[report]\r\n ADDRESS = maker@example.org ; reports\r\n", "maker@example.org", ""},
+        {"the last one counts", "[Report]\nAddress=a@example.org\n[Report]\nAddress=b@example.org\n", "b@example.org",
+         ""},
+        {"no section", "[Account1]\nAddress=maker@example.org\n", "",
+         "[Report] Address: missing (the maker's address that error reports go to)"},
+        {"empty", "[Report]\nAddress=\n", "",
+         "[Report] Address: missing (the maker's address that error reports go to)"},
+        {"a CR inside", "[Report]\nAddress=maker@example.org\rRCPT TO:<x@example.org>\n", "",
+         "[Report] Address: \"maker@example.org\\x0dRCPT TO:<x@example.org>\" is not a plain mail address"},
+        {"a display name", "[Report]\nAddress=Maker <maker@example.org>\n", "",
+         "[Report] Address: \"Maker <maker@example.org>\" is not a plain mail address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MailSettings settings = ParseMailSettings(c.text);
+        EXPECT_EQ(settings.reportAddress, c.address);
+        EXPECT_EQ(settings.reportProblem ? MailNoteText(*settings.reportProblem) : "", c.problem);
+    }
+}
+
 TEST(MailSettingsTest, MissingFileGivesNoUsableAccount) {
     testsupport::ScratchFolder dir;
     const MailSettings settings = LoadMailSettings(dir / "Mail.ini");
     EXPECT_FALSE(settings.accounts[0].usable());
     EXPECT_FALSE(settings.accounts[1].usable());
+    // A report then names the missing file, as the accounts do, not a missing key.
+    ASSERT_TRUE(settings.reportProblem);
+    EXPECT_EQ(settings.reportProblem->id, MailNoteId::NoSettingsFile);
+    EXPECT_TRUE(settings.reportAddress.empty());
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ protected:
         ResetProgramValuesForTesting();
         ProductName = "KV.Kestrune";
         VersionTag = "1.0.3";
+        // The review's recipient, as a feedback start's P6 gives it; a report goes to the
+        // maker's address of the settings file.
         AuthorAddress = "author@example.org";
         ErrorOccurred = true;
         SetMailSystemRowsSource([] { return kRows; });
@@ -107,6 +109,7 @@ protected:
                     "\nPassword=" + accounts[i]->password + "\nSender=" + accounts[i]->user + "@sender.example\n";
         }
         text += "[TLS]\nCABundle=" + caBundle + "\n";
+        if (reportAddress_) text += "[Report]\nAddress=" + *reportAddress_ + "\n";
         testsupport::WriteFile(app_ / "Resource/Mail.ini", text);
     }
     void WriteSettings(const SmtpsServer& server) {
@@ -128,6 +131,8 @@ protected:
     testsupport::IsolatedHome home_;
     testsupport::ScratchFolder app_;
     std::optional<MessageBoxRecorder> recorder_{std::in_place};
+    // The maker's address that WriteSettings puts in [Report]; nullopt: no such section.
+    std::optional<std::string> reportAddress_ = "maker@example.org";
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -165,12 +170,14 @@ TEST_F(MailWindowTest, ReportArrivesWithExactBodyAndHeaders) {
     ASSERT_EQ(mails.size(), 1u) << BoxTexts();
     EXPECT_EQ(mails[0].user, "first");
     EXPECT_EQ(mails[0].from, "first@sender.example");
-    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"author@example.org"});
+    // The maker's address of the settings file, whatever the run's recipient was before.
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"maker@example.org"});
+    EXPECT_EQ(AuthorAddress, "maker@example.org");
 
     const auto mail = ParseMail(mails[0].data);
     EXPECT_EQ(mailtest::DecodeQuotedPrintable(mail.body), Joined(body));
     EXPECT_EQ(mail.Header("From"), "\"KV.Kestrune 1.0.3\" <first@sender.example>");
-    EXPECT_EQ(mail.Header("To"), "<author@example.org>");
+    EXPECT_EQ(mail.Header("To"), "<maker@example.org>");
     EXPECT_EQ(mail.Header("Subject"), "Error log");
     EXPECT_EQ(mail.Header("MIME-Version"), "1.0");
     EXPECT_EQ(mail.Header("Content-Type"), "text/plain; charset=UTF-8");
@@ -217,6 +224,7 @@ TEST_F(MailWindowTest, ReviewWithoutLogCarriesTheHeaderBlockAndNoBlankLine) {
 
     const auto mails = server.Received();
     ASSERT_EQ(mails.size(), 1u) << BoxTexts();
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"author@example.org"}) << "the caller's, not the maker's";
     const auto mail = ParseMail(mails[0].data);
     EXPECT_EQ(mailtest::DecodeQuotedPrintable(mail.body),
               Joined({"=================================================", "REVIEW", "08/12/2026 [23:46:16]",
@@ -355,23 +363,35 @@ TEST_F(MailWindowTest, WithoutTheMailLibraryTheSendFailsAndKeepsEverything) {
     EXPECT_EQ(w.memo4()->toPlainText(), "my text");
 }
 
-// Addresses and the sender's name come from the command line: a line break in one of them must
-// not become an SMTP command or a header, and without a settings file nothing is sent either.
+// Addresses and the sender's name come from the command line and the settings file: a line
+// break in one of them must not become an SMTP command or a header. A report without the maker's
+// address, or without a settings file, is not sent either: it would reach nobody.
 TEST_F(MailWindowTest, RefusedSendsReachNoServer) {
     SmtpsServer server;
     struct Case {
         const char* name;
+        MailKind kind;
         std::string author, product;
+        std::optional<std::string> reportAddress;
         bool settings;
     };
+    const std::string maker = "maker@example.org";
     // clang-format off
     const Case cases[] = {
-        {"recipient with an injected command", "author@example.org>\r\nRCPT TO:<evil@attacker.example", "KV.Kestrune",
-         true},
-        {"recipient with a bare LF", "author@example.org\nBcc: evil@attacker.example", "KV.Kestrune", true},
-        {"product name with an injected header", "author@example.org", "KV.Kestrune\r\nBcc: evil@attacker.example",
-         true},
-        {"no settings file", "author@example.org", "KV.Kestrune", false},
+        {"review recipient with an injected command", MailKind::Review,
+         "author@example.org>\r\nRCPT TO:<evil@attacker.example", "KV.Kestrune", maker, true},
+        {"review recipient with a bare LF", MailKind::Review, "author@example.org\nBcc: evil@attacker.example",
+         "KV.Kestrune", maker, true},
+        // A bare CR ends no line of the settings file: it stays inside the value.
+        {"maker's address with an injected command", MailKind::Report, "author@example.org", "KV.Kestrune",
+         "maker@example.org>\rRCPT TO:<evil@attacker.example>", true},
+        {"maker's address with a second recipient", MailKind::Report, "author@example.org", "KV.Kestrune",
+         "maker@example.org, evil@attacker.example", true},
+        {"no maker's address", MailKind::Report, "author@example.org", "KV.Kestrune", std::nullopt, true},
+        {"an empty maker's address", MailKind::Report, "author@example.org", "KV.Kestrune", "", true},
+        {"product name with an injected header", MailKind::Report, "author@example.org",
+         "KV.Kestrune\r\nBcc: evil@attacker.example", maker, true},
+        {"no settings file", MailKind::Report, "author@example.org", "KV.Kestrune", maker, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -379,12 +399,15 @@ TEST_F(MailWindowTest, RefusedSendsReachNoServer) {
         ClearBoxes();
         AuthorAddress = c.author;
         ProductName = c.product;
+        reportAddress_ = c.reportAddress;
         fs::remove(app_ / "Resource/Mail.ini");
         if (c.settings) WriteSettings(server);
         WriteLog("entry to keep\r\n");
         ErrorWindow w;
-        SendReportFromWindow(w.window);
+        w.memo4()->setPlainText("text");
+        const bool sent = c.kind == MailKind::Report ? SendReportFromWindow(w.window) : SendReviewFromWindow(w.window);
 
+        EXPECT_FALSE(sent);
         ASSERT_EQ(boxes().size(), 1u) << BoxTexts();
         EXPECT_EQ(boxes()[0].kind, "error");
         EXPECT_TRUE(fs::exists(LogPath()));
@@ -752,6 +775,7 @@ TEST_F(MailWindowTest, WhatFailedIsNamedInTheBoxAndOnStderr) {
         std::optional<std::string> settings;
         std::vector<std::string> named;  // in English
         std::vector<std::string> shown;  // in Russian
+        std::string report = "[Report]\nAddress=maker@example.org\n";
     };
     const std::string login = "[Account1] 127.0.0.1:" + std::to_string(server.port()) + ": ";
     const std::string ca = "[TLS] CABundle: \"" + (app_ / "nowhere.pem") + "\" ";
@@ -778,6 +802,14 @@ TEST_F(MailWindowTest, WhatFailedIsNamedInTheBoxAndOnStderr) {
         {"login refused", "[Account1]\nHost=127.0.0.1\n" + port + "User=first\nPassword=bad\nSender=first@sender.example\n"
                               "[TLS]\nCABundle=" + server.caFile() + "\n",
          {login + "login refused"}, {login + "вход отклонён"}},
+        // Without the maker's address the accounts are not even tried.
+        {"no maker's address", "[Account1]\nHost=127.0.0.1\n" + port + good,
+         {"[Report] Address: missing (the maker's address that error reports go to)"},
+         {"[Report] Address: не указан (адрес автора, на который отправляются отчёты об ошибках)"}, ""},
+        {"maker's address with a control character", "[Account1]\nHost=127.0.0.1\n" + port + good,
+         {"[Report] Address: \"maker\\x1b[2J@example.org\" is not a plain mail address"},
+         {"[Report] Address: \"maker\\x1b[2J@example.org\" не является простым почтовым адресом"},
+         "[Report]\nAddress=maker\x1b[2J@example.org\n"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -786,7 +818,7 @@ TEST_F(MailWindowTest, WhatFailedIsNamedInTheBoxAndOnStderr) {
             CurrentLanguage = language;
             ClearBoxes();
             fs::remove(app_ / "Resource/Mail.ini");
-            if (c.settings) testsupport::WriteFile(app_ / "Resource/Mail.ini", *c.settings);
+            if (c.settings) testsupport::WriteFile(app_ / "Resource/Mail.ini", *c.settings + c.report);
             ErrorWindow w;
             testing::internal::CaptureStderr();
             SendReportFromWindow(w.window);
@@ -839,6 +871,7 @@ TEST_F(MailWindowTest, TheReadmesExampleDelivers) {
     ASSERT_EQ(mails.size(), 1u) << BoxTexts();
     EXPECT_EQ(mails[0].user, "reports");
     EXPECT_EQ(mails[0].from, "reports@example.org");
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"maker@example.org"});
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].kind, "info");
 }

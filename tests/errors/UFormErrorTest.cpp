@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -289,25 +290,48 @@ TEST_F(UFormErrorTest, AnUndeliveredSendKeepsTheTextAndSendsAgain) {
     }
 }
 
-// The caller's report page has no way out but Send, which closed the window until now: after a
-// report that did not go out, Esc closes it (the text could be copied or sent again before).
-TEST_F(UFormErrorTest, EscLeavesTheCallersReportPageOnlyAfterAnUndeliveredSend) {
-    ErrorOccurred = true;
-    bool openBeforeTheSend = false, closedByEsc = false;
-    WhenModal([&](QWidget& window) {
-        QTest::keyClick(&window, Qt::Key_Escape);
-        openBeforeTheSend = window.isVisible();
-        mailerAnswer_ = false;
-        Click(window, "Button5");
-        QTest::keyClick(&window, Qt::Key_Escape);
-        closedByEsc = !window.isVisible();
-        if (!closedByEsc) window.close();
-    });
-    ProcessError("Kestrune");
-    EXPECT_TRUE(openBeforeTheSend);
-    EXPECT_TRUE(closedByEsc);
-    EXPECT_EQ(mailed_, std::vector<std::string>{"report:NTCTabSheet2"});
-    EXPECT_FALSE(ErrorWindowOpen);
+// Where closing the window is the user's choice, Esc does what the window manager's close does:
+// on the error page it ignores the failure and the failing routine goes on; the caller's report
+// page, whose only button is Send, it leaves without a mail, before a Send as after one that did
+// not go out. The key goes where the user's focus is and reaches the window from there.
+TEST_F(UFormErrorTest, EscAndCloseLeaveTheErrorPageAndTheCallersReportPage) {
+    struct Case {
+        const char* name;
+        const char* pseudoCode;  // nullptr: a failure opens the error page
+        const char* escTarget;   // nullptr: the window manager's close
+        bool sendFirst;          // an undelivered Send comes first
+    };
+    const Case cases[] = {
+        {"error page, Esc", nullptr, "Button3", false},
+        {"error page, the window manager's close", nullptr, nullptr, false},
+        {"caller's report page, Esc before any Send", "Kestrune", "Memo3", false},
+        {"caller's report page, the window manager's close", "Kestrune", nullptr, false},
+        {"caller's report page, Esc after an undelivered Send", "Kestrune", "Memo3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackInTheEventLoop();
+        mailed_.clear();
+        ErrorOccurred = true;
+        bool closed = false;
+        WhenModal([&](QWidget& window) {
+            if (c.pseudoCode) QTest::keyClicks(&Find(window, "Memo3"), "not to be sent");
+            if (c.sendFirst) {
+                mailerAnswer_ = false;
+                Click(window, "Button5");
+            }
+            if (c.escTarget) QTest::keyClick(&Find(window, c.escTarget), Qt::Key_Escape);
+            else window.windowHandle()->close();
+            closed = !window.isVisible();
+            if (!closed) window.close();
+        });
+        if (c.pseudoCode) ProcessError(c.pseudoCode);
+        else errortest::FailAt("URG.003-02");
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(mailed_.size(), c.sendFirst ? 1u : 0u);
+        EXPECT_FALSE(ErrorWindowOpen);
+        EXPECT_FALSE(TerminateRequested());
+    }
 }
 
 // Outside reporter mode a Send that fails in any way, its body included, lands on the error page
@@ -384,8 +408,9 @@ TEST_F(UFormErrorTest, JobRowsOpenTheFeedbackAndReportPages) {
             },
             ::testing::ExitedWithCode(0),
             std::string(c.page) + " Review of the program Caller... Caller 2.5 " +
+                // Mode 3 takes no recipient from P6: a report reads the maker's when it is sent.
                 (c.mode == std::string("2") ? "author@example.org no-error\\] "
-                                            : std::string("[^ ]+ error reporter\\] .*/caller.log")))
+                                            : std::string(" error reporter\\] .*/caller.log")))
             << c.mode;
     }
 }

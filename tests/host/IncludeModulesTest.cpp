@@ -51,6 +51,7 @@ TEST_F(StartUpServices, SetUpSetsTheRunValuesAndDeletesStaleCounters) {
     BusyFlag = true;
     ErrorReportingOff = true;
     ExternalErrorLogPath = "/somewhere/Error.Log";
+    AuthorAddress = "left@over.example";
     TUFrameIncludePanel panel;
     const testsupport::ScopedHook<UpdateStatusTextsHandler> noStatusHandler(SetUpdateStatusTextsHandler, nullptr);
 
@@ -69,7 +70,7 @@ TEST_F(StartUpServices, SetUpSetsTheRunValuesAndDeletesStaleCounters) {
     EXPECT_TRUE(ExternalErrorLogPath.empty());
     EXPECT_EQ(CallingProgramName, "KV.Kestrune");
     EXPECT_EQ(VersionText, "1.0.3.2k.lang");
-    EXPECT_EQ(AuthorAddress, kDeveloperAddress);
+    EXPECT_EQ(AuthorAddress, "") << "no recipient is built in: a report reads the maker's from Mail.ini";
     EXPECT_EQ(MinimumWindowsText, "2000");
     EXPECT_TRUE(IncludeModulesReady);
     EXPECT_EQ(IncludePanel.data(), &panel);
