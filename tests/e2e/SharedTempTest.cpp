@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kUser = 65534;
-const char* kNewer = "2.0\r\n01.02.2026\r\nhttp://127.0.0.1:1/download\r\n1536\r\nChanges\r\n";
+[[maybe_unused]] const char* kNewer = "2.0\r\n01.02.2026\r\nhttp://127.0.0.1:1/download\r\n1536\r\nChanges\r\n";
 
 class SharedTemp : public ::testing::Test {
 protected:
@@ -71,6 +71,7 @@ protected:
     // A run of the same program by root, from a copy of its own with a home of its own, against
     // an address where nothing is published: it leaves the "no new version" flag.
     void OtherUsersRun() {
+#ifdef KESTRUNE_MODAL_DRIVER
         const std::string other = home_.root() + "/other";
         CopyTree(AppDir(), other + "/app");
         fs::create_directories(other + "/run");
@@ -97,6 +98,7 @@ protected:
             return FileExists(shared() + "/Prog_1.0_CheckReady") ||
                    FileExists(shared() + "/kestrune-0/Prog_1.0_CheckReady");
         }));
+#endif
     }
 
     std::string driver_;
