@@ -16,6 +16,7 @@
 #include "checks/CallerIcon.h"
 #include "checks/NewVersionDescription.h"
 #include "checks/NewVersionRunState.h"
+#include "errors/ReportMail.h"
 #include "foundation/ShellOpen.h"
 #include "foundation/URegInA.h"
 #include "foundation/UnitVAR.h"
@@ -81,11 +82,12 @@ void TUFormNewVerExists::FormCreate() {
         const std::string language = platform::AsciiLower(CurrentLanguage);
         ui_->NTCPanel->setVisible(language != "russian" && language != "english" &&
                                   platform::FileAgeReadable(Description("Eng")));
-        setWindowTitle(QString::fromStdString(CallingProgramName));
+        // A caller on Windows names itself in Windows-1251: shown as the mail shows it.
+        const std::string caller = CallerTextAsUtf8(CallingProgramName);
+        setWindowTitle(QString::fromStdString(caller));
         // A translated headline with any placeholder but one "%s" stays as it stands.
         std::size_t kept = 0;
-        const std::string headline =
-            FillPlaceholders(ui_->Panel1->text().toStdString(), {CallingProgramName}, "s", &kept);
+        const std::string headline = FillPlaceholders(ui_->Panel1->text().toStdString(), {caller}, "s", &kept);
         if (kept == 0) ui_->Panel1->setText(QString::fromStdString(headline));
         if (!ReadFile(GetNewVersionLangSuffix())) CloseNewVersionOnPaint = true;
         const QPixmap picture = CallerIconPixmap(48);

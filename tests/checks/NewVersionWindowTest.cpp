@@ -100,6 +100,16 @@ TEST_F(NewVersionWindow, DescriptionsAndTheirDownloadPage) {
     EXPECT_TRUE(errorCodes.codes.empty());
 }
 
+// A calling program on Windows passes its name in Windows-1251: the title and the headline read it
+// as the report mail does.
+TEST_F(NewVersionWindow, ACallerNameInWindows1251ReadsAsTheMailReadsIt) {
+    CallingProgramName = "\xca\xe5\xf1\xf2\xf0\xfe\xed";  // "Кестрюн"
+    testsupport::WriteFile(description(), "2.0\r\nd\r\nhttps://example.org/dl\r\n1126\r\nA\r\n");
+    TUFormNewVerExists window;
+    EXPECT_EQ(window.windowTitle().toStdString(), "Кестрюн");
+    EXPECT_EQ(window.ui()->Panel1->text().toStdString(), "Вышла новая версия программы Кестрюн");
+}
+
 // A size line that is no number (a negative one included: no size is below zero): both
 // descriptions go and the window closes at its first paint.
 TEST_F(NewVersionWindow, SizeThatIsNoNumber) {

@@ -83,7 +83,8 @@ protected:
                                                                              {"XDG_CACHE_HOME", "/home/.cache"},
                                                                              {"KESTRUNE_REGISTRY", "/registry"},
                                                                              {"XDG_RUNTIME_DIR", "/run"},
-                                                                             {"TMPDIR", "/tmp"}}) {
+                                                                             { "TMPDIR",
+                                                                               "/tmp" }}) {
             fs::create_directories(other + folder);
             env[name] = other + folder;
         }
