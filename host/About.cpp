@@ -76,7 +76,6 @@ TUFormAbout::TUFormAbout(QWidget* parent)
     // The page's own background: the writer keeps no style of a page.
     Paint(ui_->AboutPage, kWindowColour);
     page_ = new SafePageDocument(ui_->AboutPage);
-    ui_->AboutPage->setDocument(page_);
 
     // Hover colours: every widget of the window reports its mouse moves here.
     for (QWidget* widget : findChildren<QWidget*>()) {
@@ -89,6 +88,8 @@ TUFormAbout::TUFormAbout(QWidget* parent)
         SetTextColour(link, Qt::blue);
     connect(ui_->ButtonOk, &QPushButton::clicked, this, &TUFormAbout::ButtonOkClick);
     FormCreate();
+    // The pane is given the page once it is written (SafePageDocument::SetPage).
+    ui_->AboutPage->setDocument(page_);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -193,6 +194,9 @@ void TUFormAbout::LinkMouseMove(QLabel* link, const char* code) {
 }
 
 bool TUFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    // The page is laid out under its budget once its pane has its width, before the first paint.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Paint) && watched == ui_->AboutPage->viewport())
+        Guard("UA.007-01", [&] { page_->LayOut(); });
     const bool move = event->type() == QEvent::MouseMove;
     const bool click =
         event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

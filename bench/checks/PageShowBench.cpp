@@ -85,18 +85,21 @@ void BM_PageShow(benchmark::State& state) {
     const Page& page = kPages[state.range(0)];
     state.SetLabel(page.name);
     const QString html = page.make();
+    kestrune::PageShown shown;
     for (auto _ : state) {
         QTextBrowser pane;
         pane.resize(654, 384);
         auto* document = new kestrune::SafePageDocument(&pane);
-        pane.setDocument(document);
         document->SetPage(html);
+        pane.setDocument(document);
         pane.show();
+        document->LayOut();
         pane.viewport()->repaint();
         QApplication::processEvents();
+        shown = document->Shown();
     }
-    // After the timed run, so that the first page still loads the parser: which side it fell on.
-    state.counters["plain_text"] = kestrune::RebuildPage(html).plain ? 1 : 0;
+    state.counters["plain_text"] = shown.plain ? 1 : 0;
+    state.counters["cut"] = shown.cut ? 1 : 0;
 }
 BENCHMARK(BM_PageShow)->DenseRange(0, std::size(kPages) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
