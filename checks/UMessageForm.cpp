@@ -1,6 +1,7 @@
 #include "checks/UMessageForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextBrowser>
@@ -64,6 +65,15 @@ bool TUFormUMessage::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(this, &TUFormUMessage::ClearShowingMark, Qt::QueuedConnection);
     });
     return QDialog::eventFilter(watched, event);
+}
+
+void TUFormUMessage::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TUFormUMessage::FormClose() {
+    Guard("UMs.004-01", [&] { setAttribute(Qt::WA_DeleteOnClose); });
 }
 
 void TUFormUMessage::RecordShowingCost() {

@@ -27,6 +27,7 @@ public:
     ~TUFormUMessage() override;
 
     void FormCreate();
+    void FormClose();     // the window frees itself
     void Button1Click();  // don't remind again
     void Button2Click();  // remind later
     // A link clicked in the page goes to the desktop's browser when it is a web or mail address
@@ -37,6 +38,7 @@ protected:
     // Lays the page out when the page pane is shown, and clears the showing mark once it has
     // painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ClearShowingMark();
