@@ -127,7 +127,14 @@ private:
 // and tables open, the page's budget, read at every new block.
 class Blocks {
 public:
-    Blocks(QTextDocument& document, const PageBudget& budget) : cursor_(&document), budget_(budget) {}
+    // All of the writing is one edit of the document: a cursor outside an edit finds its place on
+    // the screen after every insertion, which costs a block's whole text each time.
+    Blocks(QTextDocument& document, const PageBudget& budget) : cursor_(&document), edit_(&document), budget_(budget) {
+        edit_.beginEditBlock();
+    }
+    ~Blocks() { edit_.endEditBlock(); }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
 
     bool stopped() const { return stopped_; }
     // The open block holds text.
@@ -298,7 +305,7 @@ public:
     void Finish(bool cut, const QString& cutLine) {
         Flush();
         if (!cut) return;
-        cursor_.movePosition(QTextCursor::End);
+        cursor_.setPosition(cursor_.document()->characterCount() - 1);
         WriteCutLine(cursor_, cutLine);
     }
 
@@ -402,6 +409,7 @@ private:
     }
 
     QTextCursor cursor_;
+    QTextCursor edit_;
     const PageBudget& budget_;
     bool stopped_ = false;
     bool open_ = false;  // the block takes text
@@ -1088,13 +1096,17 @@ bool WritePlainText(QTextDocument& document, const QString& text, const PageBudg
 
 void CutPage(QTextDocument& document, const QTextBlock& from, const QString& cutLine) {
     QTextCursor cursor(from);
+    // One edit, and no move by layout: a cursor that moves outside an edit, or by a movement of
+    // its own, lays out the text it passes, which is what the cut leaves out.
+    cursor.beginEditBlock();
     if (QTextFrame* frame = cursor.currentFrame(); frame && frame != document.rootFrame()) {
         while (frame->parentFrame() && frame->parentFrame() != document.rootFrame()) frame = frame->parentFrame();
         cursor.setPosition(frame->firstPosition() - 1);
     }
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.setPosition(document.characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     Blocks::WriteCutLine(cursor, cutLine);
+    cursor.endEditBlock();
 }
 
 }  // namespace kestrune
