@@ -6,7 +6,9 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
@@ -16,6 +18,7 @@
 #include "foundation/PageBudget.h"
 #include "foundation/PageParser.h"
 #include "foundation/PageWriter.h"
+#include "foundation/SafePageDocument.h"
 #include "platform/Clock.h"
 
 using namespace kestrune;
@@ -546,6 +549,44 @@ TEST(PageBudget, ACutEndsThePageOutsideTablesAndLists) {
     CutPage(copy, copy.lastBlock(), "cut");
     EXPECT_EQ(Notation().Of(copy), "<p>one</p><ul><li>a</li></ul><i>cut</i>");
     EXPECT_EQ(copy.lastBlock().textList(), nullptr);
+}
+
+// The layout before the first paint runs under the rest of the page's budget: within it the whole
+// page is laid out; past it what the pane laid out for its first screen stays, and the page is cut
+// before the first block the budget does not reach.
+TEST(PageBudget, TheLayoutIsCutWhereTheBudgetIsSpent) {
+    double now = 0;
+    platform::SetThreadCpuSecondsForTesting([&] { return now; });
+    const auto restore = qScopeGuard([] { platform::SetThreadCpuSecondsForTesting({}); });
+    auto laidOut = [](const QTextDocument& document) {
+        int blocks = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            blocks += block.layout()->lineCount() > 0 ? 1 : 0;
+        return blocks;
+    };
+    for (const bool spent : {false, true}) {
+        SCOPED_TRACE(spent ? "spent" : "within");
+        now = 0;
+        QTextBrowser pane;
+        pane.resize(654, 384);
+        auto* document = new SafePageDocument(&pane);
+        document->SetPage(Repeated("<p>paragraph</p>", 5000), {}, false, "cut");
+        pane.setDocument(document);
+        pane.show();
+        const int firstScreen = laidOut(*document);
+        EXPECT_GT(firstScreen, 0);
+        EXPECT_LT(firstScreen, 2000);
+        if (spent) now = kPageBudgetSeconds;
+        document->LayOut();
+        EXPECT_EQ(document->Shown().cut, spent);
+        if (spent) {
+            EXPECT_EQ(document->blockCount(), firstScreen + 1);
+            EXPECT_EQ(document->lastBlock().text(), "cut");
+        } else {
+            EXPECT_EQ(document->blockCount(), 5000);
+            EXPECT_EQ(laidOut(*document), 5000);
+        }
+    }
 }
 
 // Text from outside as plain text: the page's run limits and caps, under the budget.
