@@ -42,8 +42,6 @@ TUFormUMessage::TUFormUMessage(QWidget* parent)
     connect(ui_->Button2, &QPushButton::clicked, this, &TUFormUMessage::Button2Click);
     connect(ui_->NTCWebBrowser1, &QTextBrowser::anchorClicked, this, &TUFormUMessage::NTCWebBrowser1BeforeNavigate2);
     FormCreate();
-    // The pane is given the page once it is written (SafePageDocument::SetPage).
-    ui_->NTCWebBrowser1->setDocument(page_);
     ui_->NTCWebBrowser1->viewport()->installEventFilter(this);
     KeepAboveOpenModalWindow(this);
 }
@@ -54,10 +52,10 @@ TUFormUMessage::~TUFormUMessage() { ClearShowingMark(); }
 bool TUFormUMessage::eventFilter(QObject* watched, QEvent* event) {
     Guard("UMs.003-01", [&] {
         if (watched != ui_->NTCWebBrowser1->viewport()) return;
-        // The pane has its width once its viewport is shown: the page is laid out then, under the
-        // rest of its budget, before the first paint.
+        // The pane has its width once its viewport is shown: it is given the page then, laid out
+        // under the rest of the page's budget, before the first paint.
         if (event->type() == QEvent::Show || event->type() == QEvent::Paint) {
-            page_->LayOut();
+            page_->ShowIn(ui_->NTCWebBrowser1);
             RecordShowingCost();
         }
         // Once this first paint of the page has ended, the page is laid out and on the screen.

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QUrl>
 #include <QVariant>
@@ -40,6 +41,11 @@ void SafePageDocument::SetPage(const QString& html, std::map<QString, QByteArray
     }
     clear();
     shown_ = WritePage(*this, html, *budget_, how);
+}
+
+void SafePageDocument::ShowIn(QTextEdit* pane) {
+    if (pane->document() != this) pane->setDocument(this);
+    LayOut();
 }
 
 void SafePageDocument::LayOut() {

@@ -19,6 +19,8 @@
 #include "foundation/PageBudget.h"
 #include "foundation/PageWriter.h"
 
+class QTextEdit;
+
 namespace kestrune {
 
 class SafePageDocument : public QTextDocument {
@@ -27,14 +29,15 @@ public:
     explicit SafePageDocument(QObject* parent = nullptr) : QTextDocument(parent) {}
     // The page and the pictures it may show, by address ("file:///logo.gif"), written under a
     // budget that starts here; plainOnly writes its plain text; cutLine ends a page that was cut.
-    // The pane is given the document afterwards: Qt writes into a document that a pane lays out
-    // many times slower, and a pane given a document keeps its cursor at the start, so that
-    // showing it lays out no more than its first screen.
     void SetPage(const QString& html, std::map<QString, QByteArray> pictures = {}, bool plainOnly = false,
                  const QString& cutLine = {});
+    // Gives the pane the page and lays it out (LayOut). The window calls it when the pane's
+    // viewport is shown (or first painted): a pane lays out the first screen of its document at
+    // every change of its width, and Qt writes into a document that a pane shows many times
+    // slower, so the pane is given the page once it is written and has its final width.
+    void ShowIn(QTextEdit* pane);
     // Lays the page out at the width it has, under the rest of its budget, cut before the first
-    // block that the budget does not reach. The window calls it when the pane's viewport is shown
-    // (or first painted), once the pane has its width; once per page.
+    // block that the budget does not reach; once per page.
     void LayOut();
     // What the showing of the page has come to so far.
     const PageShown& Shown() const { return shown_; }

@@ -88,7 +88,8 @@ TUFormAbout::TUFormAbout(QWidget* parent)
         SetTextColour(link, Qt::blue);
     connect(ui_->ButtonOk, &QPushButton::clicked, this, &TUFormAbout::ButtonOkClick);
     FormCreate();
-    // The pane is given the page once it is written (SafePageDocument::SetPage).
+    // The program's own small page: the pane has it from the start, and lays it out under its
+    // budget when it is shown (SafePageDocument::ShowIn).
     ui_->AboutPage->setDocument(page_);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -194,9 +195,9 @@ void TUFormAbout::LinkMouseMove(QLabel* link, const char* code) {
 }
 
 bool TUFormAbout::eventFilter(QObject* watched, QEvent* event) {
-    // The page is laid out under its budget once its pane has its width, before the first paint.
+    // The pane is given its page once it has its width, before the first paint.
     if ((event->type() == QEvent::Show || event->type() == QEvent::Paint) && watched == ui_->AboutPage->viewport())
-        Guard("UA.007-01", [&] { page_->LayOut(); });
+        Guard("UA.007-01", [&] { page_->ShowIn(ui_->AboutPage); });
     const bool move = event->type() == QEvent::MouseMove;
     const bool click =
         event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
