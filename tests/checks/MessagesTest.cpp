@@ -33,8 +33,8 @@
 #include "foundation/PageBudget.h"
 #include "foundation/PageWriter.h"
 #include "language/LangProcessor.h"
-#include "platform/Clock.h"
 #include "tests/checks/CheckFixture.h"
+#include "tests/support/SteppedCpuClock.h"
 
 namespace {
 
@@ -591,19 +591,6 @@ TEST_P(MessagesTest, CostlyPagesShowAtOnceWithinTheirCaps) {
     }
 }
 
-// A CPU clock that moves on by a step at every reading: the page's budget is spent where a test
-// says.
-class SteppedClock {
-public:
-    explicit SteppedClock(double step) {
-        platform::SetThreadCpuSecondsForTesting([this, step] { return now_ += step; });
-    }
-    ~SteppedClock() { platform::SetThreadCpuSecondsForTesting({}); }
-
-private:
-    double now_ = 0;
-};
-
 // A page whose showing spent its budget is marked: the next start shows its plain text, and while
 // its plain text fits the budget it stays; a page whose plain text spends the budget too is shown
 // that once and dropped. A new page starts anew.
@@ -625,7 +612,7 @@ TEST_P(MessagesTest, APageThatSpentItsBudgetIsShownAsPlainTextThenDropped) {
     };
     WriteFile(settings("Messages.ini"), page + "\r\n");
     {
-        const SteppedClock clock(kPageBudgetSeconds / 200);
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 200);
         EXPECT_EQ(Show("Button2", inspect).windows, 1);
     }
     EXPECT_TRUE(hadBold);
@@ -644,7 +631,7 @@ TEST_P(MessagesTest, APageThatSpentItsBudgetIsShownAsPlainTextThenDropped) {
 
     // Plain text that spends the budget too is shown once, and the page goes with its mark.
     {
-        const SteppedClock clock(kPageBudgetSeconds / 200);
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 200);
         EXPECT_EQ(Show("Button2", inspect).windows, 1);
     }
     EXPECT_FALSE(hadBold);

@@ -20,6 +20,7 @@
 #include "foundation/PageWriter.h"
 #include "foundation/SafePageDocument.h"
 #include "platform/Clock.h"
+#include "tests/support/SteppedCpuClock.h"
 
 using namespace kestrune;
 
@@ -490,19 +491,6 @@ TEST(PageReader, APageDeeperThanTheParserReadsIsShownToItsEnd) {
     }
 }
 
-// A CPU clock that moves on by a step at every reading, so that a test knows where the page's
-// budget is spent.
-class SteppedClock {
-public:
-    explicit SteppedClock(double step) {
-        platform::SetThreadCpuSecondsForTesting([this, step] { return now_ += step; });
-    }
-    ~SteppedClock() { platform::SetThreadCpuSecondsForTesting({}); }
-
-private:
-    double now_ = 0;
-};
-
 // The reading stops where its share of the budget is spent, the writing where its share is: what
 // was written by then is shown, and the page ends with the cut line.
 TEST(PageBudget, TheWritingStopsWhereTheBudgetIsSpent) {
@@ -512,7 +500,7 @@ TEST(PageBudget, TheWritingStopsWhereTheBudgetIsSpent) {
     {
         // Sixty readings of the clock in all: the reading stops a fifth into the page, the writing
         // after twenty blocks.
-        const SteppedClock clock(kPageBudgetSeconds / 60);
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 60);
         const Written written = Write(page, how, kPageBudgetSeconds);
         EXPECT_TRUE(written.shown.cut);
         EXPECT_FALSE(written.shown.plain);
@@ -523,7 +511,7 @@ TEST(PageBudget, TheWritingStopsWhereTheBudgetIsSpent) {
     }
     {
         // The page read whole within a third of the budget; the writing stops at two thirds.
-        const SteppedClock clock(kPageBudgetSeconds / 30000);
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 30000);
         const Written written = Write(page, how, kPageBudgetSeconds);
         EXPECT_TRUE(written.shown.cut);
         EXPECT_GT(written.blocks.size(), 1000u);
@@ -600,7 +588,7 @@ TEST(PageWriter, PlainTextFromOutsideIsWrittenUnderTheCaps) {
         EXPECT_LE(block.length() - 1, kMaxBlockCharacters);
         EXPECT_FALSE(block.text().contains(QString(kLongestPageRun + 1, 'w')));
     }
-    const SteppedClock clock(kPageBudgetSeconds / 10);
+    const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 10);
     QTextDocument cut;
     EXPECT_TRUE(WritePlainText(cut, QString(80000, 'w'), PageBudget(), "cut"));
     EXPECT_EQ(cut.lastBlock().text(), "cut");
