@@ -158,6 +158,7 @@ public:
     void EndBlock() {
         Flush();
         open_ = false;
+        split_ = false;
     }
     void SetFormat(const QTextCharFormat& format) {
         if (format == format_) return;
@@ -166,8 +167,12 @@ public:
     }
     void Blank() {
         if (!open_ || fresh_) return;
-        // Near its end a block goes on in the next one at a blank rather than in a word.
-        if (characters_ >= kMaxBlockCharacters - kLongestPageRun) return Continue();
+        // Near its end a block goes on in the next one at a blank rather than in a word, once text
+        // follows.
+        if (NearEnd()) {
+            split_ = true;
+            return;
+        }
         blank_ = true;
         blankFormatId_ = formatId_;
         blankFormat_ = format_;
@@ -175,7 +180,14 @@ public:
     void Put(char32_t c) {
         if (!open_) StartBlock({});
         if (stopped_) return;
-        if (c == kZeroWidthSpace && characters_ >= kMaxBlockCharacters - kLongestPageRun) return Continue();
+        if (c == kZeroWidthSpace && NearEnd()) {
+            split_ = true;
+            return;
+        }
+        if (split_) {
+            Continue();
+            if (stopped_) return;
+        }
         if (blank_) {
             blank_ = false;
             Character(u' ', blankFormat_, blankFormatId_);
@@ -185,14 +197,15 @@ public:
     void LineBreak() {
         if (!open_) StartBlock({});
         if (stopped_) return;
-        if (characters_ + 1 >= kMaxBlockCharacters) return Continue();
+        // Where the block would go on anyway, the next block is the new line.
+        if (split_ || characters_ + 1 >= kMaxBlockCharacters) return Continue();
         blank_ = false;
         Character(QChar::LineSeparator, format_, formatId_);
     }
     void Picture(const QString& name, long long width, long long height) {
         if (!open_) StartBlock({});
         if (stopped_) return;
-        if (pictures_ >= kMaxBlockPictures || characters_ + 1 >= kMaxBlockCharacters) Continue();
+        if (split_ || pictures_ >= kMaxBlockPictures || characters_ + 1 >= kMaxBlockCharacters) Continue();
         if (stopped_) return;
         if (blank_) {
             blank_ = false;
@@ -339,10 +352,12 @@ private:
         if (!stopped_ && budget_.Spent(kPageBuildShare)) stopped_ = true;
         return stopped_;
     }
+    bool NearEnd() const { return characters_ >= kMaxBlockCharacters - kLongestPageRun; }
     void Opened() {
         open_ = true;
         fresh_ = true;
         blank_ = false;
+        split_ = false;
         characters_ = pictures_ = changes_ = runs_ = links_ = 0;
         lastScript_ = QChar::Script_Unknown;
         lastDirection_ = QChar::DirON;
@@ -421,8 +436,10 @@ private:
     // The format of the text that follows; its number changes with it.
     QTextCharFormat format_;
     long long formatId_ = 0;
-    // A blank waits for the text after it: none ends a block or a line.
+    // A blank waits for the text after it: none ends a block or a line. Near the end of a block,
+    // the text after a blank or a zero-width space goes on in a block of its own.
     bool blank_ = false;
+    bool split_ = false;
     QTextCharFormat blankFormat_;
     long long blankFormatId_ = 0;
     // What the block holds of each cap.

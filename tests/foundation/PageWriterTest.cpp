@@ -375,6 +375,11 @@ TEST(PageWriter, ABlockGoesOnInANewBlockAtEachCap) {
             EXPECT_EQ(document.lastBlock().text(), "end");
         }
     }
+    // A paragraph whose last blank falls near a block's end ends with its last word: no empty block
+    // stands between it and a table.
+    const Written ending = Write("<p>" + Repeated("word ", 961) + "</p><table><tr><td>x</td></tr></table>");
+    ASSERT_GE(ending.blocks.size(), 2u);
+    EXPECT_EQ(ending.blocks[1], "x");
     // A long paragraph of words goes on at a blank, never inside a word.
     const Written words = Write("<p>" + Repeated("word ", 5000) + "x</p>");
     EXPECT_FALSE(words.shown.plain);
