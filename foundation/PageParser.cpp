@@ -109,7 +109,8 @@ Part ReadPart(const PageParserFunctions& parser, std::string_view page, const Pa
     std::size_t fed = 0;
     while (fed < page.size() && context->instate != XML_PARSER_EOF) {
         const std::size_t end = PieceEnd(page, fed, context->instate == XML_PARSER_START_TAG);
-        if (budget.Spent(kPageReadShare) || !mayTake(fed, end)) {
+        // The first piece is always read: a page shows at least its beginning.
+        if ((fed > 0 && budget.Spent(kPageReadShare)) || !mayTake(fed, end)) {
             part.cut = true;
             break;
         }
@@ -161,6 +162,10 @@ void ReadPageTrees(std::string_view page, const PageBudget& budget, PageTrees& r
     // The parser's own offsets are ints.
     if (page.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) page = page.substr(0, 0);
     while (!page.empty()) {
+        if (!read.trees.empty() && budget.Spent(kPageReadShare)) {
+            read.cut = true;
+            return;
+        }
         const Part part = ReadPart(read.parser(), page, budget);
         if (part.tree) read.trees.push_back(part.tree);
         if (part.cut) {

@@ -348,12 +348,15 @@ private:
         CellPlacement places;
     };
 
+    // The first block is always written: a page shows at least its beginning, however slow the
+    // machine.
     bool BudgetSpent() {
-        if (!stopped_ && budget_.Spent(kPageBuildShare)) stopped_ = true;
+        if (!stopped_ && opened_ > 0 && budget_.Spent(kPageBuildShare)) stopped_ = true;
         return stopped_;
     }
     bool NearEnd() const { return characters_ >= kMaxBlockCharacters - kLongestPageRun; }
     void Opened() {
+        ++opened_;
         open_ = true;
         fresh_ = true;
         blank_ = false;
@@ -427,6 +430,7 @@ private:
     QTextCursor edit_;
     const PageBudget& budget_;
     bool stopped_ = false;
+    int opened_ = 0;     // blocks begun
     bool open_ = false;  // the block takes text
     bool fresh_ = true;  // the block is empty: a block that begins takes its place
     // The text not yet inserted, of one format.

@@ -620,8 +620,9 @@ TEST_P(MessagesTest, APageThatSpentItsBudgetIsShownAsPlainTextThenDropped) {
     EXPECT_TRUE(FileExists(mark));
     EXPECT_TRUE(FileExists(settings("Messages_UAC.html")));
 
-    // Within the budget, as plain text, at every later start.
+    // Within the budget (a clock that stands still), as plain text, at every later start.
     for (int start = 0; start < 2; ++start) {
+        const testsupport::SteppedCpuClock clock(0);
         const Shown shown = Show("Button2", inspect);
         EXPECT_EQ(shown.windows, 1);
         EXPECT_FALSE(hadBold) << "plain text";
@@ -644,6 +645,7 @@ TEST_P(MessagesTest, APageThatSpentItsBudgetIsShownAsPlainTextThenDropped) {
     WriteFile(settings("Messages_UAC.html"), page + "\r\n");
     WriteFile(mark, "");
     WriteFile(settings("Messages.ini"), "<p>A <b>new</b> page.</p>\r\n");
+    const testsupport::SteppedCpuClock clock(0);
     EXPECT_EQ(Show("Button2", inspect).windows, 1);
     EXPECT_TRUE(hadBold);
     EXPECT_FALSE(FileExists(mark));

@@ -249,7 +249,7 @@ TEST(PageWriter, WritesTheAllowlistWithNormalisedValues) {
 // A link is blue and underlined, as Qt showed one.
 TEST(PageWriter, ALinkLooksLikeALink) {
     QTextDocument document;
-    const PageBudget budget;
+    const PageBudget budget(kAmpleBudget);
     WritePage(document, "<p><a href=\"https://e.org\">x</a></p>", budget, {});
     const QTextCharFormat link = document.begin().begin().fragment().charFormat();
     EXPECT_TRUE(link.isAnchor());
@@ -523,14 +523,21 @@ TEST(PageBudget, TheWritingStopsWhereTheBudgetIsSpent) {
         EXPECT_LT(written.blocks.size(), 20000u);
         EXPECT_EQ(written.blocks.back(), "The rest is not shown.");
     }
-    EXPECT_FALSE(Write(page, how, kPageBudgetSeconds).shown.cut) << "the page fits its budget on the real clock";
+    {
+        // Spent at the first reading of the clock: the page still shows its beginning.
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds * 10);
+        const Written written = Write(page, how, kPageBudgetSeconds);
+        EXPECT_TRUE(written.shown.cut);
+        EXPECT_EQ(written.blocks, (std::vector<QString>{"paragraph", "The rest is not shown."}));
+    }
+    EXPECT_FALSE(Write(page, how).shown.cut) << "with budget enough, the page is written whole";
 }
 
 // A page cut in a table or a list loses the whole table or the rest of the list, and the cut line
 // stands outside both.
 TEST(PageBudget, ACutEndsThePageOutsideTablesAndLists) {
     QTextDocument document;
-    const PageBudget budget;
+    const PageBudget budget(kAmpleBudget);
     WritePage(document, "<p>one</p>" + Table(2, 2, "<table><tr><td>in</td></tr></table>") + "<ul><li>a<li>b</ul>",
               budget, {});
     QTextBlock inTable = document.begin();
@@ -585,7 +592,7 @@ TEST(PageBudget, TheLayoutIsCutWhereTheBudgetIsSpent) {
 // Text from outside as plain text: the page's run limits and caps, under the budget.
 TEST(PageWriter, PlainTextFromOutsideIsWrittenUnderTheCaps) {
     QTextDocument document;
-    const PageBudget budget;
+    const PageBudget budget(kAmpleBudget);
     const QString text = "a" + QString(100000, QChar(0x301)) + " " + QString(80000, 'w');
     EXPECT_FALSE(WritePlainText(document, text, budget, "cut"));
     EXPECT_TRUE(document.toPlainText().startsWith("a" + QString(kMaxPageMarks, QChar(0x301)) + " w"));
