@@ -13,7 +13,7 @@
 // Every block has a capped cost: the writer starts a new block where one would pass a cap on its
 // characters (lines joined by a line break count as one block), pictures, changes of script or
 // direction, character-format runs or links. Each cap was set from Qt's measured cost of a block
-// at that cap (bench/checks, --benchmark_filter=PageShow), so that the worst block costs
+// at that cap (bench/checks, --benchmark_filter=PageBlockCap), so that the worst block costs
 // milliseconds and the page's budget (foundation/PageBudget.h) bounds the number of blocks: it is
 // read at every block, and where its share is spent the writing stops and the page ends with the
 // cut line.
