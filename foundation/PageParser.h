@@ -9,8 +9,8 @@
 // half-way is a start tag: it compares each attribute name with every earlier one of the tag and
 // appends each to the end of the tag's list, so a tag costs about its names times its bytes. Before
 // each piece the reader counts what the parser will then have of the tag it waits at, and stops
-// when that passes kMaxPageTagWork, which was measured to parse in about ten milliseconds; a piece
-// holds no more than that by itself.
+// when that passes kMaxPageTagWork, measured to parse in 12-19 ms (bench/checks,
+// --benchmark_filter=PageBlockCapStartTag); a piece holds no more than that by itself.
 //
 // The parser reads no deeper than 256 open elements (lifting that limit makes its cost grow with
 // the square of the nesting) and then stops reading. The reader starts it anew behind the element
@@ -53,8 +53,8 @@ void SetPageParserLibraryForTesting(const std::string& fileName);
 // this libxml2 loses the end of a script or a style when a piece ends inside its end tag), or
 // right behind the ">" of a start tag the parser waits at.
 constexpr std::size_t kPagePieceBytes = 4096;
-// The names times the bytes of one start tag that the parser may be given (about 2,400 names in
-// 8 KB, or a picture's address of megabytes with a few names).
+// The names times the bytes of one start tag that the parser may be given (about 2,300 names in
+// 8.6 KB, or a picture's address of megabytes with a few names).
 constexpr long long kMaxPageTagWork = 20'000'000;
 
 // A page as the parser read it: its trees in the order of the page (the first one read from the
