@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -17,6 +18,8 @@
 #include "checks/AddonList.h"
 #include "checks/AgentResults.h"
 #include "foundation/DueTest.h"
+#include "foundation/PageBudget.h"
+#include "foundation/PageWriter.h"
 #include "foundation/ShellOpen.h"
 #include "foundation/core/Guard.h"
 #include "foundation/core/Placeholders.h"
@@ -166,9 +169,7 @@ void TUFormAutoComponents::NTCTreeView1Click() {
         ui_->NTCLabeledEdit1->setText(Qt(entry.version));
         ui_->NTCText->setText(Qt(entry.englishText));
         ui_->NTCText->setToolTip(Qt(entry.russianText));
-        // Texts from the network are plain text, never markup.
-        ui_->NTCMemo1->setPlainText(ui_->NTCComboBox1->currentIndex() == 0 ? Qt(entry.englishText)
-                                                                           : Qt(entry.russianText));
+        ShowDescription(ui_->NTCComboBox1->currentIndex() == 0 ? Qt(entry.englishText) : Qt(entry.russianText));
         ui_->NTCURL->setText(Qt(entry.russianLink));
         ui_->NTCURL->setToolTip(Qt(entry.englishLink));
         ui_->Button1->setEnabled(true);
@@ -178,9 +179,21 @@ void TUFormAutoComponents::NTCTreeView1Click() {
 void TUFormAutoComponents::NTCComboBox1Change() {
     Guard("UAC.010-01", [&] {
         if (!ui_->Button1->isEnabled()) return;
-        ui_->NTCMemo1->setPlainText(ui_->NTCComboBox1->currentIndex() == 0 ? ui_->NTCText->text()
-                                                                           : ui_->NTCText->toolTip());
+        ShowDescription(ui_->NTCComboBox1->currentIndex() == 0 ? ui_->NTCText->text() : ui_->NTCText->toolTip());
     });
+}
+
+void TUFormAutoComponents::ShowDescription(const QString& text) {
+    // Texts from the network are plain text, never markup, written under the caps and the budget
+    // of a message page (a word of a megabyte, a run of combining marks), into a document the memo
+    // is given once it is written: the memo lays out only the lines it shows.
+    auto* document = new QTextDocument(ui_->NTCMemo1);
+    document->setDefaultFont(ui_->NTCMemo1->font());
+    const PageBudget budget;
+    WritePlainText(*document, text, budget, ui_->Label12->text());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    // The memo deletes the document it had when that was its own.
+    ui_->NTCMemo1->setDocument(document);
 }
 
 void TUFormAutoComponents::Button1Click() {

@@ -41,6 +41,8 @@ protected:
 
 private:
     void FitStatusLine();
+    // The description of the selected entry in the memo.
+    void ShowDescription(const QString& text);
 
     std::unique_ptr<Ui::TUFormAutoComponents> ui_;
     QWidget* helpFrame_ = nullptr;

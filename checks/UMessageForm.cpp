@@ -1,6 +1,7 @@
 #include "checks/UMessageForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextBrowser>
@@ -37,12 +38,11 @@ TUFormUMessage::TUFormUMessage(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     UFormUMessage = this;
     page_ = new SafePageDocument(ui_->NTCWebBrowser1);
-    ui_->NTCWebBrowser1->setDocument(page_);
     connect(ui_->Button1, &QPushButton::clicked, this, &TUFormUMessage::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &TUFormUMessage::Button2Click);
     connect(ui_->NTCWebBrowser1, &QTextBrowser::anchorClicked, this, &TUFormUMessage::NTCWebBrowser1BeforeNavigate2);
-    ui_->NTCWebBrowser1->viewport()->installEventFilter(this);
     FormCreate();
+    ui_->NTCWebBrowser1->viewport()->installEventFilter(this);
     KeepAboveOpenModalWindow(this);
 }
 
@@ -51,11 +51,37 @@ TUFormUMessage::~TUFormUMessage() { ClearShowingMark(); }
 
 bool TUFormUMessage::eventFilter(QObject* watched, QEvent* event) {
     Guard("UMs.003-01", [&] {
+        if (watched != ui_->NTCWebBrowser1->viewport()) return;
+        // The pane has its width once its viewport is shown: it is given the page then, laid out
+        // under the rest of the page's budget, before the first paint.
+        if (event->type() == QEvent::Show || event->type() == QEvent::Paint) {
+            page_->ShowIn(ui_->NTCWebBrowser1);
+            RecordShowingCost();
+        }
         // Once this first paint of the page has ended, the page is laid out and on the screen.
-        if (showingMark_ && event->type() == QEvent::Paint && watched == ui_->NTCWebBrowser1->viewport())
+        if (showingMark_ && event->type() == QEvent::Paint)
             QMetaObject::invokeMethod(this, &TUFormUMessage::ClearShowingMark, Qt::QueuedConnection);
     });
     return QDialog::eventFilter(watched, event);
+}
+
+void TUFormUMessage::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TUFormUMessage::FormClose() {
+    Guard("UMs.004-01", [&] { setAttribute(Qt::WA_DeleteOnClose); });
+}
+
+void TUFormUMessage::RecordShowingCost() {
+    Guard("UMs.003-01", [&] {
+        if (!showingMark_ || !page_->Shown().cut || costRecorded_) return;
+        costRecorded_ = true;
+        // A page cut as plain text too would cost every start its budget: it goes. So does a page
+        // that cannot be marked, rather than cost the next start again.
+        if (shownPlain_ || !MarkMessagePagePlain(CommandLineLanguage)) DropMessagePage(CommandLineLanguage);
+    });
 }
 
 void TUFormUMessage::ClearShowingMark() {
@@ -91,7 +117,10 @@ void TUFormUMessage::FormCreate() {
                 throw std::runtime_error("The message page cannot be marked as shown: " +
                                          MessagePageShowingMarkPath(CommandLineLanguage));
             showingMark_ = true;
-            page_->SetPage(QString::fromStdString(*text));
+            // A page whose showing spent its budget at an earlier start is shown as plain text.
+            shownPlain_ = MessagePagePlain(CommandLineLanguage);
+            page_->SetPage(QString::fromStdString(*text), {}, shownPlain_, ui_->Label1->text());
+            RecordShowingCost();
             shown = true;
         }
         MessagePageLoading = false;

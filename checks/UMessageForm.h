@@ -27,6 +27,7 @@ public:
     ~TUFormUMessage() override;
 
     void FormCreate();
+    void FormClose();     // the window frees itself
     void Button1Click();  // don't remind again
     void Button2Click();  // remind later
     // A link clicked in the page goes to the desktop's browser when it is a web or mail address
@@ -34,15 +35,22 @@ public:
     void NTCWebBrowser1BeforeNavigate2(const QUrl& url);
 
 protected:
-    // Clears the showing mark once the page pane has painted.
+    // Lays the page out when the page pane is shown, and clears the showing mark once it has
+    // painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ClearShowingMark();
+    // A showing that spent the page's budget is recorded: the next start shows the page as plain
+    // text, and a page whose plain text spent it too is dropped.
+    void RecordShowingCost();
 
     std::unique_ptr<Ui::TUFormUMessage> ui_;
     SafePageDocument* page_ = nullptr;
     bool showingMark_ = false;  // this window wrote the page's showing mark and has not cleared it
+    bool shownPlain_ = false;   // the page is shown as plain text: an earlier showing spent its budget
+    bool costRecorded_ = false;
 };
 
 // The message window while it is shown.

@@ -28,6 +28,7 @@ std::string Settings(const std::string& name) { return GetProgramPath(2, "") + n
 std::string FetchedPage(const std::string& prefix) { return Settings(prefix + ".ini"); }
 std::string CurrentPage(const std::string& prefix) { return Settings(prefix + "_UAC.html"); }
 std::string ShowingMark(const std::string& prefix) { return Settings(prefix + "_UAC_Showing"); }
+std::string PlainMark(const std::string& prefix) { return Settings(prefix + "_UAC_Plain"); }
 std::string PrefixOf(const std::string& language) { return language == "English" ? "MessagesEng" : "Messages"; }
 
 // Removes a file of ours, or what stands at its name: a link itself, never what it points to; a
@@ -52,6 +53,7 @@ bool TakeOverFetchedPage(const std::string& prefix) {
     const bool usable = UsableMessagePage(fetched).has_value();
     if (usable) {
         RemoveAgentFile(CurrentPage(prefix));
+        RemoveOwnEntry(PlainMark(prefix));
         if (!CopyFileTo(fetched, GetProgramPath(2, ""), prefix + "_UAC.html", false))
             throw std::runtime_error("The message page could not be copied to " + CurrentPage(prefix));
     }
@@ -70,6 +72,21 @@ bool MarkMessagePageShowing(const std::string& language) {
 }
 
 void ClearMessagePageShowing(const std::string& language) { RemoveOwnEntry(MessagePageShowingMarkPath(language)); }
+
+std::string MessagePagePlainMarkPath(const std::string& language) { return PlainMark(PrefixOf(language)); }
+
+bool MarkMessagePagePlain(const std::string& language) {
+    return static_cast<bool>(platform::WriteFileAtomic(MessagePagePlainMarkPath(language), ""));
+}
+
+bool MessagePagePlain(const std::string& language) {
+    return platform::FileAgeReadable(MessagePagePlainMarkPath(language));
+}
+
+void DropMessagePage(const std::string& language) {
+    RemoveAgentFile(CurrentMessagePagePath(language));
+    RemoveOwnEntry(MessagePagePlainMarkPath(language));
+}
 
 std::string SilencedMessagesMarkerPath() { return Settings("Messages_CheckTrue"); }
 
@@ -91,10 +108,13 @@ bool TakeOverMessagePages() {
         for (const char* prefix : kMessagePrefixes) DropPageThatStoppedAStart(prefix);
         bool newPage = false;
         for (const char* prefix : kMessagePrefixes) newPage = TakeOverFetchedPage(prefix) || newPage;
-        // A current page that cannot be shown would be met again at every start.
-        for (const char* prefix : kMessagePrefixes)
+        // A current page that cannot be shown would be met again at every start. A page that is
+        // gone takes its plain-text mark with it.
+        for (const char* prefix : kMessagePrefixes) {
             if (platform::FileAgeReadable(CurrentPage(prefix)) && !UsableMessagePage(CurrentPage(prefix)))
                 RemoveOwnEntry(CurrentPage(prefix));
+            if (!platform::FileAgeReadable(CurrentPage(prefix))) RemoveOwnEntry(PlainMark(prefix));
+        }
         // The marker silenced the pages the user saw; a new page has not been seen yet.
         if (newPage) RemoveAgentFile(SilencedMessagesMarkerPath());
         done = true;

@@ -16,6 +16,12 @@
 // the page is laid out, removed once the window has painted it (or has gone without painting). A
 // start that finds a mark standing (the last one was killed, hung or crashed while showing that
 // page) deletes the page and its mark instead of showing it, so a page can stop one start at most.
+// The showing of a page is bounded by a budget of CPU time (foundation/PageBudget.h); a showing
+// that spent it (the page was cut) leaves the mark prefix + "_UAC_Plain" beside the page, and later
+// starts show the page as its plain text. A page whose plain text spends the budget too is dropped
+// after that showing, so that no later start pays for it again. A page taken over, dropped or
+// deleted takes its mark with it.
+//
 // A folder in the place of a current page is never shown; it is removed when it is empty, and a
 // folder that holds anything is left as it stands (nothing of ours is in it).
 
@@ -43,6 +49,13 @@ std::string SilencedMessagesMarkerPath();
 std::string MessagePageShowingMarkPath(const std::string& language);
 bool MarkMessagePageShowing(const std::string& language);
 void ClearMessagePageShowing(const std::string& language);
+
+// The mark that the current page in this language is shown as its plain text: marking writes the
+// empty file (false when it cannot be written). Dropping deletes the page and its mark.
+std::string MessagePagePlainMarkPath(const std::string& language);
+bool MarkMessagePagePlain(const std::string& language);
+bool MessagePagePlain(const std::string& language);
+void DropMessagePage(const std::string& language);
 
 // The text of a page file, when it is one that may be shown: read whole, not empty, no bytes that
 // no page holds (NUL and the other control bytes but tab, line ends and form feed).

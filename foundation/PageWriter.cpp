@@ -1,11 +1,19 @@
 #include "foundation/PageWriter.h"
 
 #include <QColor>
-#include <QScopeGuard>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
 
+#include "foundation/PageBudget.h"
 #include "foundation/PageParser.h"
 
 namespace kestrune {
@@ -16,10 +24,6 @@ constexpr char32_t kZeroWidthSpace = 0x200B;
 // (the widest heading character on the narrowest list indent); a cell may be one character wide.
 constexpr long long kCharactersPerLine = 32;
 constexpr int kPicturePixelsPerLine = 16;
-// Qt lays out a paragraph as a whole: one of a million characters takes three times as long as a
-// thousand paragraphs of a thousand. The writer's paragraphs hold no more than this; plain text
-// goes on on a new line.
-constexpr long long kLongestParagraph = 20'000;
 
 bool IsBlank(char32_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x0B || c == 0x2028 || c == 0x2029;
@@ -36,14 +40,455 @@ bool Joins(char32_t c) {
     }
 }
 
+// Characters no text of a page holds: controls, the object replacement character and the
+// noncharacters, some of which Qt's document uses to mark its own frames.
+bool Unwritten(char32_t c) {
+    return QChar::category(c) == QChar::Other_Control || c == 0xFFFC || (c >= 0xFDD0 && c <= 0xFDEF) ||
+           (c & 0xFFFE) == 0xFFFE;
+}
+
+// The formats Qt's own reading of the writer's markup gave a page, so that a page looks as it
+// did: the paragraph (level 0) and the six headings.
+QTextBlockFormat ParagraphFormat(int level) {
+    static constexpr double kTop[] = {12, 18, 16, 14, 12, 12};
+    static constexpr double kBottom[] = {12, 12, 12, 12, 12, 4};
+    QTextBlockFormat format;
+    if (level < 6) {
+        format.setTopMargin(kTop[level]);
+        format.setBottomMargin(kBottom[level]);
+    }
+    if (level > 0) format.setHeadingLevel(level);
+    return format;
+}
+
+QTextCharFormat HeadingCharacters(int level) {
+    QTextCharFormat format;
+    if (level >= 1 && level <= 5) {
+        format.setFontWeight(QFont::Bold);
+        format.setProperty(QTextFormat::FontSizeAdjustment, 4 - level);
+    }
+    return format;
+}
+
+QTextCharFormat Bold() {
+    QTextCharFormat format;
+    format.setFontWeight(QFont::Bold);
+    return format;
+}
+
+QTextCharFormat Underlined() {
+    QTextCharFormat format;
+    format.setFontUnderline(true);
+    return format;
+}
+
+// Where the cells of one table go: row by row, each at the first column that no cell of an earlier
+// row spans into, as Qt places the cells of a table.
+class CellPlacement {
+public:
+    void Row() {
+        ++row_;
+        column_ = 0;
+        rows_ = row_ + 1;
+    }
+    // The cell's row and column.
+    std::pair<int, int> Cell(int colspan, int rowspan) {
+        if (row_ < 0) Row();
+        while (Taken(row_, column_)) ++column_;
+        const int at = column_;
+        for (int row = row_; row < row_ + rowspan; ++row) {
+            if (static_cast<int>(taken_.size()) <= row) taken_.resize(row + 1);
+            std::vector<bool>& columns = taken_[row];
+            if (static_cast<int>(columns.size()) < at + colspan) columns.resize(at + colspan);
+            std::fill(columns.begin() + at, columns.begin() + at + colspan, true);
+        }
+        column_ = at + colspan;
+        columns_ = std::max(columns_, column_);
+        return {row_, at};
+    }
+    // Rows end with the last row of the table: a rowspan reaches no further.
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+private:
+    bool Taken(int row, int column) const {
+        return row < static_cast<int>(taken_.size()) && column < static_cast<int>(taken_[row].size()) &&
+               taken_[row][column];
+    }
+
+    std::vector<std::vector<bool>> taken_;  // by row, then column
+    int row_ = -1;
+    int column_ = 0;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// The document as it is written: the block being filled and what it holds of each cap, the lists
+// and tables open, the page's budget, read at every new block.
+class Blocks {
+public:
+    // All of the writing is one edit of the document: a cursor outside an edit finds its place on
+    // the screen after every insertion, which costs a block's whole text each time.
+    Blocks(QTextDocument& document, const PageBudget& budget) : cursor_(&document), edit_(&document), budget_(budget) {
+        edit_.beginEditBlock();
+    }
+    ~Blocks() { edit_.endEditBlock(); }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    bool stopped() const { return stopped_; }
+    // The open block holds text.
+    bool HasText() const { return open_ && !fresh_; }
+
+    // A block of this format begins (a paragraph, a heading, a line of plain text).
+    void StartBlock(const QTextBlockFormat& format, const QTextCharFormat& characters = {}) {
+        Flush();
+        if (BudgetSpent()) return;
+        QTextBlockFormat block = containers_.empty() ? QTextBlockFormat() : containers_.back();
+        block.merge(format);
+        if (fresh_) {
+            cursor_.mergeBlockFormat(block);
+            cursor_.mergeBlockCharFormat(characters);
+        } else {
+            cursor_.insertBlock(block, characters);
+        }
+        Opened();
+    }
+    // The block ends: text that follows opens a block of its own.
+    void EndBlock() {
+        Flush();
+        open_ = false;
+        split_ = false;
+    }
+    void SetFormat(const QTextCharFormat& format) {
+        if (format == format_) return;
+        format_ = format;
+        ++formatId_;
+    }
+    void Blank() {
+        if (!open_ || fresh_) return;
+        // Near its end a block goes on in the next one at a blank rather than in a word, once text
+        // follows.
+        if (NearEnd()) {
+            split_ = true;
+            return;
+        }
+        blank_ = true;
+        blankFormatId_ = formatId_;
+        blankFormat_ = format_;
+    }
+    void Put(char32_t c) {
+        if (!open_) StartBlock({});
+        if (stopped_) return;
+        if (c == kZeroWidthSpace && NearEnd()) {
+            split_ = true;
+            return;
+        }
+        if (split_) {
+            Continue();
+            if (stopped_) return;
+        }
+        if (blank_) {
+            blank_ = false;
+            Character(u' ', blankFormat_, blankFormatId_);
+        }
+        Character(c, format_, formatId_);
+    }
+    void LineBreak() {
+        if (!open_) StartBlock({});
+        if (stopped_) return;
+        // Where the block would go on anyway, the next block is the new line.
+        if (split_ || characters_ + 1 >= kMaxBlockCharacters) return Continue();
+        blank_ = false;
+        Character(QChar::LineSeparator, format_, formatId_);
+    }
+    void Picture(const QString& name, long long width, long long height) {
+        if (!open_) StartBlock({});
+        if (stopped_) return;
+        if (split_ || pictures_ >= kMaxBlockPictures || characters_ + 1 >= kMaxBlockCharacters) Continue();
+        if (stopped_) return;
+        if (blank_) {
+            blank_ = false;
+            Character(u' ', blankFormat_, blankFormatId_);
+        }
+        Flush();
+        QTextImageFormat picture;
+        picture.merge(format_);
+        picture.setName(name);
+        picture.setWidth(static_cast<qreal>(width));
+        picture.setHeight(static_cast<qreal>(height));
+        cursor_.insertImage(picture);
+        ++characters_;
+        ++pictures_;
+        fresh_ = false;
+    }
+
+    void OpenList(bool ordered) {
+        EndBlock();
+        QTextListFormat format;
+        format.setStyle(ordered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        format.setIndent(static_cast<int>(lists_.size()) + 1);
+        lists_.push_back({format, nullptr});
+    }
+    void OpenItem() {
+        Flush();
+        if (BudgetSpent() || lists_.empty()) return;
+        List& list = lists_.back();
+        QTextBlockFormat item = containers_.empty() ? QTextBlockFormat() : containers_.back();
+        // A list's first item keeps the list's distance from what stands before it.
+        if (!list.list && lists_.size() == 1) item.setTopMargin(12);
+        if (fresh_ && !cursor_.currentList()) cursor_.mergeBlockFormat(item);
+        else cursor_.insertBlock(item);
+        if (list.list) list.list->add(cursor_.block());
+        else list.list = cursor_.createList(list.format);
+        Opened();
+    }
+    void CloseList() {
+        EndBlock();
+        if (lists_.empty()) return;
+        // The last item keeps the list's distance from what follows.
+        if (QTextList* list = lists_.back().list; list && lists_.size() == 1 && list->count() > 0) {
+            QTextCursor last(list->item(list->count() - 1));
+            QTextBlockFormat format = last.blockFormat();
+            format.setBottomMargin(12);
+            last.setBlockFormat(format);
+        }
+        lists_.pop_back();
+    }
+
+    void OpenTable(bool border, int rows, int columns) {
+        EndBlock();
+        tables_.push_back({});
+        if (BudgetSpent() || rows <= 0 || columns <= 0) return;
+        QTextTableFormat format;
+        format.setBorder(border ? 1 : 0);
+        format.setCellSpacing(border ? 0 : 2);
+        format.setCellPadding(0);
+        format.setMargin(0);
+        format.setBorderBrush(QColor(128, 128, 128));
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Outset);
+        tables_.back().table = cursor_.insertTable(rows, columns, format);
+    }
+    void Row() {
+        if (!tables_.empty()) tables_.back().places.Row();
+    }
+    void OpenCell(bool header, int colspan, int rowspan) {
+        EndBlock();
+        cells_.push_back(false);
+        if (tables_.empty() || BudgetSpent()) return;
+        Table& open = tables_.back();
+        auto [row, column] = open.places.Cell(colspan, rowspan);
+        QTextTable* table = open.table;
+        if (!table || row >= table->rows() || column >= table->columns()) return;
+        rowspan = std::min(rowspan, table->rows() - row);
+        colspan = std::min(colspan, table->columns() - column);
+        if (rowspan > 1 || colspan > 1) table->mergeCells(row, column, rowspan, colspan);
+        QTextTableCell cell = table->cellAt(row, column);
+        if (header) {
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setFontWeight(QFont::Bold);
+            cell.setFormat(format);
+        }
+        cursor_ = cell.firstCursorPosition();
+        QTextBlockFormat alignment;
+        alignment.setAlignment(header ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft);
+        containers_.push_back(alignment);
+        cells_.back() = true;
+        cursor_.mergeBlockFormat(alignment);
+        Opened();
+    }
+    void CloseCell() {
+        EndBlock();
+        if (cells_.empty()) return;
+        if (cells_.back()) containers_.pop_back();
+        cells_.pop_back();
+    }
+    void CloseTable() {
+        EndBlock();
+        if (tables_.empty()) return;
+        if (QTextTable* table = tables_.back().table) {
+            cursor_ = table->lastCursorPosition();
+            cursor_.movePosition(QTextCursor::NextBlock);
+            fresh_ = true;
+        }
+        tables_.pop_back();
+    }
+
+    // The writing has ended; a page that was cut ends with the cut line.
+    void Finish(bool cut, const QString& cutLine) {
+        Flush();
+        if (!cut) return;
+        cursor_.setPosition(cursor_.document()->characterCount() - 1);
+        WriteCutLine(cursor_, cutLine);
+    }
+
+    static void WriteCutLine(QTextCursor& cursor, const QString& line) {
+        if (line.isEmpty()) return;
+        QTextBlockFormat block;
+        block.setTopMargin(12);
+        QTextCharFormat characters;
+        characters.setFontItalic(true);
+        if (cursor.block().length() > 1) {
+            cursor.insertBlock(block, characters);
+        } else {
+            if (QTextList* list = cursor.currentList()) list->remove(cursor.block());
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(characters);
+        }
+        cursor.insertText(line, characters);
+    }
+
+private:
+    struct List {
+        QTextListFormat format;
+        QTextList* list;  // made with the first item
+    };
+    struct Table {
+        QTextTable* table = nullptr;  // none for a table without cells
+        CellPlacement places;
+    };
+
+    // The first block is always written: a page shows at least its beginning, however slow the
+    // machine.
+    bool BudgetSpent() {
+        if (!stopped_ && opened_ > 0 && budget_.Spent(kPageBuildShare)) stopped_ = true;
+        return stopped_;
+    }
+    bool NearEnd() const { return characters_ >= kMaxBlockCharacters - kLongestPageRun; }
+    void Opened() {
+        ++opened_;
+        open_ = true;
+        fresh_ = true;
+        blank_ = false;
+        split_ = false;
+        characters_ = pictures_ = changes_ = runs_ = links_ = 0;
+        lastScript_ = QChar::Script_Unknown;
+        lastDirection_ = QChar::DirON;
+        lastFormatId_ = -1;
+    }
+    // The block has reached a cap: it goes on in a block of its own, of the same kind, with no
+    // distance between the two and without a second bullet.
+    void Continue() {
+        Flush();
+        if (BudgetSpent()) return;
+        QTextBlockFormat before = cursor_.blockFormat();
+        QTextBlockFormat next = before;
+        if (before.bottomMargin() != 0) {
+            before.setBottomMargin(0);
+            cursor_.setBlockFormat(before);
+        }
+        next.setTopMargin(0);
+        if (const QTextList* list = cursor_.currentList()) {
+            next.clearProperty(QTextFormat::ObjectIndex);
+            next.setIndent(list->format().indent());
+        }
+        cursor_.insertBlock(next, cursor_.blockCharFormat());
+        Opened();
+    }
+    void Character(char32_t c, const QTextCharFormat& format, long long formatId) {
+        const bool newRun = formatId != lastFormatId_;
+        const bool link = newRun && format.isAnchor();
+        const QChar::Script script = QChar::script(c);
+        const bool scriptKnown =
+            script != QChar::Script_Common && script != QChar::Script_Inherited && script != QChar::Script_Unknown;
+        QChar::Direction direction = QChar::direction(c);
+        if (direction == QChar::DirAL) direction = QChar::DirR;
+        const bool strong = direction == QChar::DirL || direction == QChar::DirR;
+        const bool change = (scriptKnown && lastScript_ != QChar::Script_Unknown && script != lastScript_) ||
+                            (strong && lastDirection_ != QChar::DirON && direction != lastDirection_);
+        if (characters_ >= kMaxBlockCharacters || (newRun && runs_ >= kMaxBlockFormatRuns) ||
+            (link && links_ >= kMaxBlockLinks) || (change && changes_ >= kMaxBlockScriptChanges)) {
+            Continue();
+            if (stopped_) return;
+            return Character(c, format, formatId);
+        }
+        if (formatId != runFormatId_ && !run_.isEmpty()) Flush();
+        runFormat_ = format;
+        runFormatId_ = formatId;
+        if (QChar::requiresSurrogates(c)) {
+            run_ += QChar(QChar::highSurrogate(c));
+            run_ += QChar(QChar::lowSurrogate(c));
+        } else {
+            run_ += QChar(c);
+        }
+        ++characters_;
+        if (newRun) ++runs_;
+        if (link) ++links_;
+        if (change) ++changes_;
+        if (scriptKnown) lastScript_ = script;
+        if (strong) lastDirection_ = direction;
+        lastFormatId_ = formatId;
+        fresh_ = false;
+    }
+    void Flush() {
+        if (run_.isEmpty()) return;
+        cursor_.insertText(run_, runFormat_);
+        run_.clear();
+    }
+
+    QTextCursor cursor_;
+    QTextCursor edit_;
+    const PageBudget& budget_;
+    bool stopped_ = false;
+    int opened_ = 0;     // blocks begun
+    bool open_ = false;  // the block takes text
+    bool fresh_ = true;  // the block is empty: a block that begins takes its place
+    // The text not yet inserted, of one format.
+    QString run_;
+    QTextCharFormat runFormat_;
+    long long runFormatId_ = -1;
+    // The format of the text that follows; its number changes with it.
+    QTextCharFormat format_;
+    long long formatId_ = 0;
+    // A blank waits for the text after it: none ends a block or a line. Near the end of a block,
+    // the text after a blank or a zero-width space goes on in a block of its own.
+    bool blank_ = false;
+    bool split_ = false;
+    QTextCharFormat blankFormat_;
+    long long blankFormatId_ = 0;
+    // What the block holds of each cap.
+    int characters_ = 0;
+    int pictures_ = 0;
+    int changes_ = 0;
+    int runs_ = 0;
+    int links_ = 0;
+    QChar::Script lastScript_ = QChar::Script_Unknown;
+    QChar::Direction lastDirection_ = QChar::DirON;
+    long long lastFormatId_ = -1;
+    std::vector<List> lists_;
+    std::vector<Table> tables_;
+    std::vector<QTextBlockFormat> containers_;  // the block format of the cells open
+    std::vector<bool> cells_;                   // of the cells open: entered (it has its format)
+};
+
+// The document's place when the writer only looks whether a page stays within its bounds: nothing
+// is written, so a page beyond them costs one writing, of its plain text.
+struct NoBlocks {
+    bool stopped() const { return false; }
+    void StartBlock(const QTextBlockFormat&, const QTextCharFormat& = {}) {}
+    void EndBlock() {}
+    void SetFormat(const QTextCharFormat&) {}
+    void Blank() {}
+    void Put(char32_t) {}
+    void LineBreak() {}
+    void Picture(const QString&, long long, long long) {}
+    void OpenList(bool) {}
+    void OpenItem() {}
+    void CloseList() {}
+    void OpenTable(bool, int, int) {}
+    void Row() {}
+    void OpenCell(bool, int, int) {}
+    void CloseCell() {}
+    void CloseTable() {}
+};
+
 // The text of both writers: blanks collapse as in a page, every run of kLongestPageRun characters
 // without a blank gets a zero-width space, no character keeps more than kMaxPageMarks marks,
 // control characters go. Counts the characters of the open line.
+template <class Out>
 class TextRun {
 public:
-    // Markup escapes what it writes; plain text starts a new line in a long paragraph instead of
-    // writing a zero-width space.
-    TextRun(QString& out, bool markup) : out_(out), markup_(markup) {}
+    explicit TextRun(Out& out) : out_(out) {}
 
     void Append(QStringView text) {
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -58,7 +503,7 @@ public:
         }
     }
     void Blank() {
-        if (!EndLongParagraph() && !blank_) out_ += u' ';
+        if (!blank_) out_.Blank();
         blank_ = true;
         run_ = 0;
     }
@@ -71,48 +516,31 @@ public:
     long long Characters() const { return characters_; }
 
 private:
-    // Plain text ends a paragraph that has grown to kLongestParagraph with a new line; true when
-    // it did.
-    bool EndLongParagraph() {
-        if (markup_ || characters_ < kLongestParagraph) return false;
-        out_ += u'\n';
-        characters_ = 0;
-        return true;
-    }
     void Append(char32_t c) {
         if (c == kZeroWidthSpace) {
-            out_ += QChar(c);
+            out_.Put(c);
             run_ = 0;
             return;
         }
         if (IsBlank(c)) return Blank();
-        if (QChar::category(c) == QChar::Other_Control || c == 0xFFFC || c == 0xFFFE || c == 0xFFFF) return;
+        if (Unwritten(c)) return;
         if (Joins(c)) {
             if (marks_ >= kMaxPageMarks) return;
             ++marks_;
         } else {
             marks_ = 0;
             if (run_ >= kLongestPageRun) {
-                if (!EndLongParagraph()) out_ += QChar(kZeroWidthSpace);
+                out_.Put(kZeroWidthSpace);
                 run_ = 0;
             }
             ++run_;
             ++characters_;
         }
         blank_ = false;
-        if (markup_ && c == u'&') out_ += u"&amp;";
-        else if (markup_ && c == u'<') out_ += u"&lt;";
-        else if (markup_ && c == u'>') out_ += u"&gt;";
-        else if (QChar::requiresSurrogates(c)) {
-            out_ += QChar(QChar::highSurrogate(c));
-            out_ += QChar(QChar::lowSurrogate(c));
-        } else {
-            out_ += QChar(c);
-        }
+        out_.Put(c);
     }
 
-    QString& out_;
-    const bool markup_;
+    Out& out_;
     int run_ = 0;
     int marks_ = 0;
     bool blank_ = true;
@@ -147,6 +575,8 @@ bool IsBlock(const QByteArray& name) {
                   "ul",     "ol",         "li",      "table",  "tr",      "br"});
 }
 
+bool IsCell(const QByteArray& name) { return name == "td" || name == "th"; }
+
 // The value of the named attribute, null when there is none.
 QString Attribute(const xmlNode* node, const char* name) {
     for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
@@ -172,6 +602,10 @@ long long Number(const QString& value) {
 
 long long Clamped(long long value, long long low, long long high) { return std::clamp(value, low, high); }
 
+int Span(const xmlNode* cell, const char* name) {
+    return static_cast<int>(Clamped(Number(Attribute(cell, name)), 1, kMaxPageCellSpan));
+}
+
 struct TableGrid {
     long long rows = 0;
     long long tallest = 0;
@@ -191,12 +625,12 @@ struct TableGrid {
     }
 };
 
-// Depth first over the tree, without recursion (a tree may be nested as deep as the page is
-// long). Enter answers whether the node's children are visited; Leave follows them.
+// Depth first over the children of a node (a document: its whole tree), without recursion (a tree
+// may be nested as deep as the page is long). Enter answers whether the node's children are
+// visited; Leave follows them.
 template <class Visitor>
-void Walk(xmlDoc* document, Visitor& visitor) {
-    xmlNode* node = document->children;
-    const auto* top = reinterpret_cast<const xmlNode*>(document);
+void WalkChildren(const xmlNode* top, Visitor& visitor) {
+    const xmlNode* node = top->children;
     while (node) {
         if (visitor.Enter(node)) {
             if (node->children) {
@@ -214,20 +648,62 @@ void Walk(xmlDoc* document, Visitor& visitor) {
     }
 }
 
-// The canonical markup of the allowlist. Sets beyond when the page passes a bound.
-class MarkupWriter {
-public:
-    explicit MarkupWriter(const std::map<QString, QSize>& pictures) : pictures_(pictures), text_(out, true) {}
+template <class Visitor>
+void Walk(xmlDoc* document, Visitor& visitor) {
+    WalkChildren(reinterpret_cast<const xmlNode*>(document), visitor);
+}
 
-    QString out;
+// The rows and columns of a table as the writer fills it: rows and the cells straight in the table
+// or in its rows, through any other element that the writer does not write there, but not into a
+// cell. Stops once the grid is larger than a table may be.
+class TableScan {
+public:
+    CellPlacement places;
+
+    bool Enter(const xmlNode* node) {
+        if (Large() || node->type != XML_ELEMENT_NODE) return false;
+        const QByteArray name = NameOf(node);
+        if (IsHidden(name)) return false;
+        const bool inRow = !rows_.empty() && rows_.back();
+        if (IsCell(name)) {
+            if (!inRow && !impliedRow_) {
+                places.Row();
+                impliedRow_ = true;
+            }
+            places.Cell(Span(node, "colspan"), Span(node, "rowspan"));
+            return false;
+        }
+        if (!inRow) {
+            impliedRow_ = false;
+            if (name == "tr") places.Row();
+        }
+        rows_.push_back(inRow || name == "tr");
+        return true;
+    }
+    void Leave() { rows_.pop_back(); }
+    bool Large() const { return static_cast<long long>(places.rows()) * places.columns() > kMaxPageTableCells; }
+
+private:
+    std::vector<bool> rows_;  // of the elements entered: in a row
+    bool impliedRow_ = false;
+};
+
+// The page's tree written as the allowlist's document. Sets beyond when the page passes a bound.
+template <class Out>
+class RichWriter {
+public:
+    RichWriter(Out& blocks, const std::map<QString, QSize>& pictures)
+        : blocks_(blocks), pictures_(pictures), text_(blocks) {
+        formats_.emplace_back();
+    }
+
     bool beyond = false;
 
     bool Enter(const xmlNode* node) {
-        if (beyond) return false;
+        if (beyond || blocks_.stopped()) return false;
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             if (context_ == Context::Flow && node->content)
                 text_.Append(QString::fromUtf8(reinterpret_cast<const char*>(node->content)));
-            if (text_.Characters() > kLongestParagraph) beyond = true;
             return false;
         }
         if (node->type != XML_ELEMENT_NODE) return false;
@@ -238,24 +714,25 @@ public:
         open.paragraph = paragraph_;
         open.heading = heading_;
         open.link = link_;
-        const bool cell = name == "td" || name == "th";
+        const bool cell = IsCell(name);
         if (context_ == Context::Table) {
             // Cells straight in a table (the parser supplies no row) stand in a row of their own.
             if (cell) {
                 if (!grids_.back().impliedRow) {
                     Count(1);
                     if (++depth_ > kMaxPageNesting) beyond = true;
-                    out += u"<tr>";
                     grids_.back().Row();
                     grids_.back().impliedRow = true;
+                    blocks_.Row();
                 }
                 Cell(node, name, open);
                 return Push(open);
             }
             CloseImpliedRow();
             if (name == "tr") {
-                Write(open, "tr", {});
+                Write(open, "tr");
                 grids_.back().Row();
+                blocks_.Row();
                 context_ = Context::Row;
             }
             return Push(open);
@@ -266,7 +743,7 @@ public:
         }
         if (name == "br") {
             Count(1);
-            out += u"<br>";
+            blocks_.LineBreak();
             EndLine();
             return false;
         }
@@ -279,45 +756,69 @@ public:
             return false;
         }
         if (OneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6"}) && !paragraph_) {
+            const int level = name == "p" ? 0 : name[1] - '0';
             EndLine();
-            Write(open, name, {});
+            Write(open, name);
+            blocks_.StartBlock(ParagraphFormat(level), HeadingCharacters(level));
+            WithFormat(open, HeadingCharacters(level));
             paragraph_ = true;
-            if (name == "h1" || name == "h2") heading_ = 2;
+            if (level == 1 || level == 2) heading_ = 2;
             open.endsLine = true;
         } else if (OneOf(name, {"b", "strong"})) {
-            Write(open, "b", {});
+            Write(open, "b");
+            WithFormat(open, Bold());
         } else if (OneOf(name, {"i", "em"})) {
-            Write(open, "i", {});
+            Write(open, "i");
+            QTextCharFormat italic;
+            italic.setFontItalic(true);
+            WithFormat(open, italic);
         } else if (name == "u") {
-            Write(open, "u", {});
+            Write(open, "u");
+            WithFormat(open, Underlined());
         } else if (name == "font") {
             const QString value = Attribute(node, "color").trimmed();
             const QColor colour = value.size() <= 32 ? QColor::fromString(value) : QColor();
-            if (colour.isValid() && colour.alpha() == 255)
-                Write(open, "font", " color=\"" + colour.name(QColor::HexRgb) + "\"");
+            if (colour.isValid() && colour.alpha() == 255) {
+                Write(open, "font");
+                QTextCharFormat coloured;
+                coloured.setForeground(QColor(colour.rgb()));
+                WithFormat(open, coloured);
+            }
         } else if (name == "a") {
             const QString href = Attribute(node, "href").trimmed();
             const QUrl url(href, QUrl::TolerantMode);
             if (!link_ && !href.isEmpty() && href.size() <= 2048 && url.isValid()) {
-                Write(open, "a", " href=\"" + url.toString(QUrl::FullyEncoded).toHtmlEscaped() + "\"");
+                Write(open, "a");
+                QTextCharFormat link = Underlined();
+                link.setAnchor(true);
+                link.setAnchorHref(url.toString(QUrl::FullyEncoded));
+                link.setForeground(QGuiApplication::palette().link());
+                WithFormat(open, link);
                 link_ = true;
             }
         } else if (name == "ul" || name == "ol") {
             if (++lists_ > kMaxPageListNesting) beyond = true;
             EndLine();
-            Write(open, name, {});
+            Write(open, name);
+            blocks_.OpenList(name == "ol");
             listItems_.push_back(0);
             open.list = true;
             open.endsLine = true;
         } else if (name == "li" && !open_.empty() && OneOf(WrittenParent(), {"ul", "ol"})) {
             if (++listItems_.back() > kMaxPageListItems) beyond = true;
             EndLine();
-            Write(open, "li", {});
+            Write(open, "li");
+            blocks_.OpenItem();
             open.endsLine = true;
         } else if (name == "table") {
             if (++tables_ > kMaxPageTableNesting) beyond = true;
             EndLine();
-            Write(open, "table", Number(Attribute(node, "border")) > 0 ? " border=\"1\" cellspacing=\"0\"" : "");
+            Write(open, "table");
+            TableScan scan;
+            if (!beyond) WalkChildren(node, scan);
+            if (scan.Large()) beyond = true;
+            if (!beyond)
+                blocks_.OpenTable(Number(Attribute(node, "border")) > 0, scan.places.rows(), scan.places.columns());
             grids_.emplace_back();
             open.table = true;
             open.endsLine = true;
@@ -335,8 +836,12 @@ public:
         if (beyond) return;
         if (open.table) CloseImpliedRow();
         if (!open.tag.isEmpty()) {
-            out += "</" + open.tag + ">";
+            Close(open.tag);
             --depth_;
+        }
+        if (open.format) {
+            formats_.pop_back();
+            blocks_.SetFormat(formats_.back());
         }
         if (open.endsLine) EndLine();
         context_ = open.context;
@@ -355,17 +860,21 @@ public:
         if (open.breaksLine) BreakLine();
     }
 
-    void Finish() { EndLine(); }
+    void Finish() {
+        EndLine();
+        blocks_.EndBlock();
+    }
 
 private:
     enum class Context { Flow, Table, Row };
     // What an element that was entered leaves to its end.
     struct Open {
-        QByteArray tag;  // written; its end tag follows the content
+        QByteArray tag;  // written; its end follows the content
         Context context;
         bool paragraph;
         int heading;
         bool link;
+        bool format = false;  // added to the text's format
         bool list = false;
         bool table = false;
         bool endsLine = false;
@@ -382,15 +891,21 @@ private:
             if (!it->tag.isEmpty()) return it->tag;
         return none;
     }
+    void WithFormat(Open& open, const QTextCharFormat& format) {
+        QTextCharFormat text = formats_.back();
+        text.merge(format);
+        formats_.push_back(text);
+        blocks_.SetFormat(text);
+        open.format = true;
+    }
     void Cell(const xmlNode* node, const QByteArray& name, Open& open) {
-        const long long colspan = Clamped(Number(Attribute(node, "colspan")), 1, kMaxPageCellSpan);
-        const long long rowspan = Clamped(Number(Attribute(node, "rowspan")), 1, kMaxPageCellSpan);
-        QString attributes;
-        if (colspan > 1) attributes += QStringLiteral(" colspan=\"%1\"").arg(colspan);
-        if (rowspan > 1) attributes += QStringLiteral(" rowspan=\"%1\"").arg(rowspan);
+        const int colspan = Span(node, "colspan");
+        const int rowspan = Span(node, "rowspan");
         grids_.back().Cell(colspan, rowspan);
         if (grids_.back().Cells() > kMaxPageTableCells || TableWork() > kMaxPageTableWork) beyond = true;
-        Write(open, name, attributes);
+        Write(open, name);
+        blocks_.OpenCell(name == "th", colspan, rowspan);
+        if (name == "th") WithFormat(open, Bold());
         context_ = Context::Flow;
         paragraph_ = false;
         heading_ = 1;
@@ -399,9 +914,15 @@ private:
     }
     void CloseImpliedRow() {
         if (!grids_.back().impliedRow) return;
-        out += u"</tr>";
         --depth_;
         grids_.back().impliedRow = false;
+    }
+    // The end of an element the writer wrote.
+    void Close(const QByteArray& tag) {
+        if (OneOf(tag, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li"})) blocks_.EndBlock();
+        else if (tag == "ul" || tag == "ol") blocks_.CloseList();
+        else if (tag == "table") blocks_.CloseTable();
+        else if (IsCell(tag)) blocks_.CloseCell();
     }
     long long TableWork() const {
         long long work = closedTableWork_;
@@ -412,11 +933,10 @@ private:
         elements_ += elements;
         if (elements_ > kMaxPageElements) beyond = true;
     }
-    void Write(Open& open, const QByteArray& tag, const QString& attributes) {
+    void Write(Open& open, const QByteArray& tag) {
         Count(1);
         if (++depth_ > kMaxPageNesting) beyond = true;
         open.tag = tag;
-        out += u'<' + QString::fromLatin1(tag) + attributes + u'>';
     }
     void AddLines(long long lines) {
         lines_ += lines;
@@ -432,7 +952,7 @@ private:
     void BreakLine() {
         if (context_ != Context::Flow || text_.Characters() == 0) return;
         Count(1);
-        out += u"<br>";
+        blocks_.LineBreak();
         EndLine();
     }
     void Picture(const xmlNode* node) {
@@ -455,18 +975,17 @@ private:
         width = Clamped(width, 1, kMaxPagePictureSide);
         height = Clamped(height, 1, kMaxPagePictureSide);
         AddLines(height / kPicturePixelsPerLine + 1);
-        out += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\">")
-                   // One call: a marker such as "%1" inside the address is text, never filled.
-                   .arg((own ? source : QString::fromLatin1(kPagePlaceholderName)).toHtmlEscaped(),
-                        QString::number(width), QString::number(height));
+        blocks_.Picture(own ? source : QString::fromLatin1(kPagePlaceholderName), width, height);
     }
 
+    Out& blocks_;
     const std::map<QString, QSize>& pictures_;
-    TextRun text_;
+    TextRun<Out> text_;
     std::vector<Open> open_;
-    std::vector<TableGrid> grids_;   // of the open tables, the outermost first
-    long long closedTableWork_ = 0;  // of the tables already closed
-    std::vector<int> listItems_;     // of the open lists
+    std::vector<QTextCharFormat> formats_;  // of the text, by the elements open
+    std::vector<TableGrid> grids_;          // of the open tables, the outermost first
+    long long closedTableWork_ = 0;         // of the tables already closed
+    std::vector<int> listItems_;            // of the open lists
     Context context_ = Context::Flow;
     bool paragraph_ = false;  // inside a written paragraph or heading
     int heading_ = 1;         // lines a line of text counts for (a large heading two)
@@ -482,12 +1001,10 @@ private:
 // ends after kMaxPageLines lines.
 class PlainWriter {
 public:
-    PlainWriter() : text_(out, false) {}
-
-    QString out;
+    explicit PlainWriter(Blocks& blocks) : blocks_(blocks), text_(blocks) {}
 
     bool Enter(const xmlNode* node) {
-        if (full_) return false;
+        if (full_ || blocks_.stopped()) return false;
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             if (node->content) text_.Append(QString::fromUtf8(reinterpret_cast<const char*>(node->content)));
             return false;
@@ -497,7 +1014,7 @@ public:
         if (IsHidden(name)) return false;
         const bool block = IsBlock(name);
         if (block) EndLine();
-        else if (name == "td" || name == "th") text_.Blank();
+        else if (IsCell(name)) text_.Blank();
         ends_.push_back(block);
         return true;
     }
@@ -505,65 +1022,112 @@ public:
         if (ends_.back()) EndLine();
         ends_.pop_back();
     }
-    void Finish() {
-        while (out.endsWith(u' ') || out.endsWith(u'\n')) out.chop(1);
+    void EndLine() {
+        if (!blocks_.HasText()) return;
+        blocks_.EndBlock();
+        text_.StartLine();
+        if (++lines_ >= kMaxPageLines) full_ = true;
     }
 
 private:
-    void EndLine() {
-        if (text_.Characters() == 0 && (out.isEmpty() || out.endsWith(u'\n'))) return;
-        while (out.endsWith(u' ')) out.chop(1);
-        if (++lines_ >= kMaxPageLines) {
-            full_ = true;
-            return;
-        }
-        out += u'\n';
-        text_.StartLine();
-    }
-
-    TextRun text_;
+    Blocks& blocks_;
+    TextRun<Blocks> text_;
     std::vector<bool> ends_;
     long long lines_ = 0;
     bool full_ = false;
 };
 
 // Markup that no parser read, as plain text: its first kMaxPageLines lines, their runs broken.
-QString UnreadMarkup(const QString& html) {
-    QString out;
-    TextRun text(out, false);
+void WriteUnreadMarkup(Blocks& blocks, const QString& html) {
+    TextRun<Blocks> text(blocks);
     long long lines = 0;
     for (const QStringView line : QStringView(html).split(u'\n')) {
-        if (lines == kMaxPageLines) break;
-        if (lines++ > 0) {
-            out += u'\n';
-            text.StartLine();
-        }
+        if (lines++ == kMaxPageLines || blocks.stopped()) break;
+        blocks.StartBlock({});
+        text.StartLine();
         text.Append(line);
     }
-    return out;
 }
 
 }  // namespace
 
-RebuiltPage RebuildPage(const QString& html, const std::map<QString, QSize>& pictures) {
+PageShown WritePage(QTextDocument& document, const QString& html, const PageBudget& budget, const PageWriting& how) {
+    document.setUndoRedoEnabled(false);
     const PageParser parser = LoadPageParser();
-    if (!parser.functions) return {UnreadMarkup(html), true};
-    // The parser reads no deeper than 256 open elements (what follows is not shown); lifting the
-    // limit makes its cost grow with the square of the nesting.
+    if (!parser.functions) {
+        Blocks blocks(document, budget);
+        WriteUnreadMarkup(blocks, html);
+        blocks.Finish(blocks.stopped(), how.cutLine);
+        return {true, blocks.stopped()};
+    }
+    PageTrees read(*parser.functions);
     const QByteArray bytes = html.toUtf8();
-    htmlDocPtr document = parser.functions->readMemory(
-        bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
-    if (!document) return {QString(), true};
-    const auto free = qScopeGuard([&] { parser.functions->freeDoc(document); });
-    MarkupWriter markup(pictures);
-    Walk(document, markup);
-    markup.Finish();
-    if (!markup.beyond) return {markup.out, false};
-    PlainWriter plain;
-    Walk(document, plain);
-    plain.Finish();
-    return {plain.out, true};
+    ReadPageTrees(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), budget, read);
+    if (read.trees.empty()) {
+        Blocks blocks(document, budget);
+        blocks.Finish(read.cut, how.cutLine);
+        return {true, read.cut};
+    }
+    // What follows a place where the parser stopped at its depth limit is shown as plain text.
+    auto writeRest = [&](Blocks& blocks, std::size_t from) {
+        PlainWriter plain(blocks);
+        for (std::size_t tree = from; tree < read.trees.size(); ++tree) {
+            Walk(read.trees[tree], plain);
+            plain.EndLine();
+        }
+    };
+    bool plain = how.plainOnly;
+    if (!plain) {
+        NoBlocks none;
+        RichWriter<NoBlocks> bounds(none, how.pictures);
+        Walk(read.trees.front(), bounds);
+        bounds.Finish();
+        plain = bounds.beyond;
+    }
+    if (!plain) {
+        Blocks blocks(document, budget);
+        RichWriter<Blocks> rich(blocks, how.pictures);
+        Walk(read.trees.front(), rich);
+        rich.Finish();
+        writeRest(blocks, 1);
+        const bool cut = read.cut || blocks.stopped();
+        blocks.Finish(cut, how.cutLine);
+        return {false, cut};
+    }
+    Blocks blocks(document, budget);
+    writeRest(blocks, 0);
+    const bool cut = read.cut || blocks.stopped();
+    blocks.Finish(cut, how.cutLine);
+    return {true, cut};
+}
+
+bool WritePlainText(QTextDocument& document, const QString& text, const PageBudget& budget, const QString& cutLine) {
+    document.setUndoRedoEnabled(false);
+    Blocks blocks(document, budget);
+    TextRun<Blocks> run(blocks);
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (blocks.stopped()) break;
+        blocks.StartBlock({});
+        run.StartLine();
+        run.Append(line);
+    }
+    blocks.Finish(blocks.stopped(), cutLine);
+    return blocks.stopped();
+}
+
+void CutPage(QTextDocument& document, const QTextBlock& from, const QString& cutLine) {
+    QTextCursor cursor(from);
+    // One edit, and no move by layout: a cursor that moves outside an edit, or by a movement of
+    // its own, lays out the text it passes, which is what the cut leaves out.
+    cursor.beginEditBlock();
+    if (QTextFrame* frame = cursor.currentFrame(); frame && frame != document.rootFrame()) {
+        while (frame->parentFrame() && frame->parentFrame() != document.rootFrame()) frame = frame->parentFrame();
+        cursor.setPosition(frame->firstPosition() - 1);
+    }
+    cursor.setPosition(document.characterCount() - 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    Blocks::WriteCutLine(cursor, cutLine);
+    cursor.endEditBlock();
 }
 
 }  // namespace kestrune

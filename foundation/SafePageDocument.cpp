@@ -1,12 +1,14 @@
 #include "foundation/SafePageDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVariant>
-
-#include "foundation/PageWriter.h"
 
 namespace kestrune {
 namespace {
@@ -23,17 +25,43 @@ const QImage& Placeholder() {
 
 }  // namespace
 
-void SafePageDocument::SetPage(const QString& html, std::map<QString, QByteArray> pictures) {
+void SafePageDocument::SetPage(const QString& html, std::map<QString, QByteArray> pictures, bool plainOnly,
+                               const QString& cutLine) {
+    budget_.emplace();
     pictures_ = std::move(pictures);
-    std::map<QString, QSize> sizes;
+    cutLine_ = cutLine;
+    laidOut_ = false;
+    PageWriting how;
+    how.plainOnly = plainOnly;
+    how.cutLine = cutLine;
     for (const auto& [name, bytes] : pictures_) {
         QBuffer buffer;
         buffer.setData(bytes);
-        sizes.emplace(name, QImageReader(&buffer).size());
+        how.pictures.emplace(name, QImageReader(&buffer).size());
     }
-    const RebuiltPage page = RebuildPage(html, sizes);
-    if (page.plain) setPlainText(page.text);
-    else setHtml(page.text);
+    clear();
+    shown_ = WritePage(*this, html, *budget_, how);
+}
+
+void SafePageDocument::ShowIn(QTextEdit* pane) {
+    if (pane->document() != this) pane->setDocument(this);
+    LayOut();
+}
+
+void SafePageDocument::LayOut() {
+    if (laidOut_ || !budget_) return;
+    laidOut_ = true;
+    QAbstractTextDocumentLayout* layout = documentLayout();
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        // What the pane laid out for its first screen stays.
+        if (block.layout() && block.layout()->lineCount() > 0) continue;
+        if (budget_->Spent()) {
+            CutPage(*this, block, cutLine_);
+            shown_.cut = true;
+            break;
+        }
+        layout->blockBoundingRect(block);
+    }
 }
 
 QVariant SafePageDocument::loadResource(int type, const QUrl& name) {

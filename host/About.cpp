@@ -76,7 +76,6 @@ TUFormAbout::TUFormAbout(QWidget* parent)
     // The page's own background: the writer keeps no style of a page.
     Paint(ui_->AboutPage, kWindowColour);
     page_ = new SafePageDocument(ui_->AboutPage);
-    ui_->AboutPage->setDocument(page_);
 
     // Hover colours: every widget of the window reports its mouse moves here.
     for (QWidget* widget : findChildren<QWidget*>()) {
@@ -89,6 +88,9 @@ TUFormAbout::TUFormAbout(QWidget* parent)
         SetTextColour(link, Qt::blue);
     connect(ui_->ButtonOk, &QPushButton::clicked, this, &TUFormAbout::ButtonOkClick);
     FormCreate();
+    // The program's own small page: the pane has it from the start, and lays it out under its
+    // budget when it is shown (SafePageDocument::ShowIn).
+    ui_->AboutPage->setDocument(page_);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -214,6 +216,9 @@ void TUFormAbout::closeEvent(QCloseEvent* event) {
 }
 
 bool TUFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    // The pane is given its page once it has its width, before the first paint.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Paint) && watched == ui_->AboutPage->viewport())
+        Guard("UA.007-01", [&] { page_->ShowIn(ui_->AboutPage); });
     const bool move = event->type() == QEvent::MouseMove;
     const bool click =
         event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

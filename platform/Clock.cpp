@@ -12,6 +12,10 @@ std::function<std::tm()>& LocalTimeSource() {
     static std::function<std::tm()> source;
     return source;
 }
+std::function<double()>& CpuSource() {
+    static std::function<double()> source;
+    return source;
+}
 }  // namespace
 
 std::uint32_t TickCount() {
@@ -31,7 +35,15 @@ std::tm LocalTimeNow() {
     return local;
 }
 
+double ThreadCpuSeconds() {
+    if (CpuSource()) return CpuSource()();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 void SetTickCountForTesting(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
 void SetLocalTimeForTesting(std::function<std::tm()> source) { LocalTimeSource() = std::move(source); }
+void SetThreadCpuSecondsForTesting(std::function<double()> source) { CpuSource() = std::move(source); }
 
 }  // namespace platform

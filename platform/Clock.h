@@ -14,8 +14,13 @@ std::uint32_t TickCount();
 // The local date and time now.
 std::tm LocalTimeNow();
 
+// Seconds of CPU time the calling thread has used (CLOCK_THREAD_CPUTIME_ID): what work on the
+// window thread costs, whatever else the machine runs.
+double ThreadCpuSeconds();
+
 // Replace the clocks; an empty function returns to the system's.
 void SetTickCountForTesting(std::function<std::uint32_t()> source);
 void SetLocalTimeForTesting(std::function<std::tm()> source);
+void SetThreadCpuSecondsForTesting(std::function<double()> source);
 
 }  // namespace platform

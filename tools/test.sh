@@ -48,9 +48,10 @@ if command -v clang++ >/dev/null; then
     seeds="tests/fuzz/seeds/$(basename "$fuzzer")"
     [ -d "$seeds" ] || seeds=""
     log="build-fuzz/$(basename "$fuzzer").log"
-    # The page fuzzer hunts slow pages: any page that takes two seconds is a failure.
+    # The page fuzzer hunts slow pages: it measures each input's CPU time itself and fails one that
+    # took more than twice a page's budget; its timeout only ends a hang.
     options="-timeout=5"
-    [ "$(basename "$fuzzer")" = page_show_fuzzer ] && options="-timeout=2 -max_len=65536"
+    [ "$(basename "$fuzzer")" = page_show_fuzzer ] && options="-timeout=10 -max_len=65536"
     echo "fuzzing $(basename "$fuzzer") for 20 s"
     if ! "$fuzzer" -max_total_time=20 $options -rss_limit_mb=2048 "$corpus" $seeds > "$log" 2>&1; then
       tail -n 60 "$log"

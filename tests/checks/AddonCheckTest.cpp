@@ -10,12 +10,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "checks/UFormAutoComponents.h"
 #include "checks/UnitAutoUpdate.h"
 #include "foundation/DueTest.h"
+#include "foundation/PageWriter.h"
 #include "language/LangProcessor.h"
 #include "platform/Clock.h"
 #include "platform/Network.h"
@@ -267,6 +270,46 @@ TEST_P(AddonWindow, TheDownloadButtonKeepsTheLinkRule) {
     }
     EXPECT_EQ(opened,
               (std::vector<std::string>{"https://example.com/a%20b 0", "mailto:dev@example.org?subject=Hi%20there 0"}));
+    window->close();
+}
+
+// A description from the list is plain text under the caps and the budget of a message page: a
+// word of 200,000 letters breaks into runs, a run of 100,000 combining marks keeps four, no block
+// holds more than a block may, and the memo paints at once; a description cut by the budget ends
+// with the window's own line.
+TEST_P(AddonWindow, ADescriptionIsShownUnderThePageCaps) {
+    const std::string word(200000, 'w');
+    std::string marks = "a";
+    for (int i = 0; i < 100000; ++i) marks += "\xcc\x81";  // a combining acute accent
+    WriteFile(settings("Components_UAC.ini"),
+              "[List]\r\nCOA=2\r\nN1=Word\r\nN2=Marks\r\n[Word]\r\nInNm=w\r\n"
+              "Prnt=Add\r\nRuT=" +
+                  word + "\r\n[Marks]\r\nInNm=m\r\nPrnt=Add\r\nRuT=" + marks + " end\r\n");
+    auto* window = new TUFormAutoComponents();
+    window->show();
+    auto* tree = Find<QTreeWidget>(window, "NTCTreeView1");
+    auto* memo = Find<QPlainTextEdit>(window, "NTCMemo1");
+    const QString cutLine = Find<QLabel>(window, "Label12")->text();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    const QString accent = QString::fromUtf8("\xcc\x81");
+    const std::vector<QString> shown{QString::fromStdString(word), "a" + accent.repeated(4) + " end"};
+    for (int entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(entry);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(entry));
+        window->NTCTreeView1Click();
+        window->grab();  // the memo paints its first lines
+        QString text;
+        const QTextDocument* description = memo->document();
+        for (QTextBlock block = description->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, kMaxBlockCharacters);
+            EXPECT_FALSE(block.text().contains(QString(kLongestPageRun + 1, 'w')));
+            if (block.text() != cutLine) text += block.text();
+        }
+        text.remove(QChar(0x200B));
+        if (description->lastBlock().text() == cutLine) EXPECT_TRUE(shown[entry].startsWith(text));
+        else EXPECT_EQ(text, shown[entry]);
+    }
     window->close();
 }
 

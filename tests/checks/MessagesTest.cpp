@@ -30,8 +30,11 @@
 
 #include "checks/UMessageForm.h"
 #include "checks/UMessages.h"
+#include "foundation/PageBudget.h"
+#include "foundation/PageWriter.h"
 #include "language/LangProcessor.h"
 #include "tests/checks/CheckFixture.h"
+#include "tests/support/SteppedCpuClock.h"
 
 namespace {
 
@@ -493,6 +496,160 @@ TEST_P(MessagesTest, HostilePagesOpenNothingAndShowAtOnce) {
     }
     EXPECT_EQ(chdir(previous), 0);
     std::free(previous);
+}
+
+// What a block of a shown page holds of each cap.
+struct BlockLoad {
+    int characters = 0;
+    int pictures = 0;
+    int changes = 0;  // of script or direction
+};
+
+BlockLoad LoadOf(const QTextBlock& block) {
+    BlockLoad load;
+    load.characters = block.length() - 1;
+    QChar::Script script = QChar::Script_Unknown;
+    QChar::Direction direction = QChar::DirON;
+    for (const QChar c : block.text()) {
+        if (c == QChar::ObjectReplacementCharacter) ++load.pictures;
+        QChar::Direction d = c.direction() == QChar::DirAL ? QChar::DirR : c.direction();
+        const bool strong = d == QChar::DirL || d == QChar::DirR;
+        const bool known = c.script() > QChar::Script_Common;
+        if ((known && script != QChar::Script_Unknown && c.script() != script) ||
+            (strong && direction != QChar::DirON && d != direction))
+            ++load.changes;
+        if (known) script = c.script();
+        if (strong) direction = d;
+    }
+    return load;
+}
+
+// One page of each family whose cost the page's bounds once left out, up to the 1 MiB a page may
+// have, through the real window: it comes up at once (a watchdog ends the test program otherwise),
+// no block holds more than a cap allows, and the page is shown to its end or as far as its budget
+// went, ending with the window's cut line; a page deeper than the parser reads shows its text.
+TEST_P(MessagesTest, CostlyPagesShowAtOnceWithinTheirCaps) {
+    OpenWatchdog watchdog(home_.root() + "/unused.pipe");
+    const std::string thai = "\xe0\xb8\x81";  // a Thai letter
+    const std::string arabic = "\xd8\xa8";    // an Arabic letter
+    const std::string cyrillic = "\xd0\xb4";
+    auto alternating = [](const std::string& letter, std::size_t paragraphs) {
+        return Repeated("<p>" + Repeated(letter + "a", 9995) + "</p>", paragraphs);
+    };
+    std::string names;
+    for (int i = 0; i < 50000; ++i) names += " a" + std::to_string(i);
+    struct Case {
+        const char* name;
+        std::string page;
+        const char* first;  // the shown text begins with it
+        const char* last;   // a page shown to its end ends with it
+    };
+    const std::vector<Case> cases{
+        {"many attributes on one tag", "<p>before</p><p" + names + ">x</p><p>after</p>", "before", nullptr},
+        {"pictures in one paragraph", "<p>start</p><p>" + Repeated("<img>", 19990) + "</p><p>end</p>", "start", "end"},
+        {"pictures in a list item", "<ul><li>start" + Repeated("<img>", 19990) + "</li></ul><p>end</p>", "start",
+         "end"},
+        {"pictures in a table cell", "<table><tr><td>start" + Repeated("<img>", 19990) + "</td></tr></table><p>end</p>",
+         "start", "end"},
+        {"Thai alternating with Latin", alternating(thai, 26) + "<p>end</p>", "\xe0\xb8\x81", "end"},
+        {"Arabic alternating with Latin", alternating(arabic, 34) + "<p>end</p>", "\xd8\xa8", "end"},
+        {"Latin and Cyrillic lines joined by line breaks",
+         "<p>" + Repeated(Repeated(cyrillic + "a", 20) + "<br>", 16000) + "</p><p>end</p>", "\xd0\xb4", "end"},
+        {"blocks the writer joins by line breaks",
+         Repeated("<div>" + Repeated(cyrillic + "a", 20) + "</div>", 14000) + "<p>end</p>", "\xd0\xb4", "end"},
+        {"alternating scripts as plain text", NestedTables(4) + alternating(thai, 26) + "<p>end</p>", "deep", "end"},
+        {"one word of a megabyte", "<p>" + std::string(1000000, 'w') + "</p><p>end</p>", "www", "end"},
+        {"300 nested blocks", Repeated("<div>", 300) + "deep text" + Repeated("</div>", 300), "deep text", "deep text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.page.size(), kMessagePageLimit);
+        for (const char* name : {"Messages.ini", "Messages_UAC.html", "Messages_UAC_Plain", "Messages_CheckTrue"})
+            platform::RemoveFile(settings(name));
+        WriteFile(settings("Messages.ini"), c.page + "\r\n");
+        std::vector<QString> blocks;
+        QString cutLine;
+        watchdog.Arm(c.name);
+        const Shown shown = Show("Button2", [&](QTextDocument* document) {
+            cutLine = UFormUMessage->findChild<QLabel*>("Label1")->text();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const BlockLoad load = LoadOf(block);
+                EXPECT_LE(load.characters, kMaxBlockCharacters);
+                EXPECT_LE(load.pictures, kMaxBlockPictures);
+                EXPECT_LE(load.changes, kMaxBlockScriptChanges);
+                if (!block.text().trimmed().isEmpty()) blocks.push_back(block.text().trimmed());
+            }
+        });
+        watchdog.Disarm();
+        EXPECT_EQ(shown.windows, 1);
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_TRUE(blocks.front().startsWith(QString::fromUtf8(c.first))) << blocks.front().left(20).toStdString();
+        if (!c.last) EXPECT_EQ(blocks.back(), cutLine);
+        else
+            EXPECT_TRUE(blocks.back() == cutLine || blocks.back() == QString::fromUtf8(c.last))
+                << blocks.back().left(20).toStdString();
+    }
+}
+
+// A page whose showing spent its budget is marked: the next start shows its plain text, and while
+// its plain text fits the budget it stays; a page whose plain text spends the budget too is shown
+// that once and dropped. A new page starts anew.
+TEST_P(MessagesTest, APageThatSpentItsBudgetIsShownAsPlainTextThenDropped) {
+    const std::string page = "<h1>Title</h1>" + Repeated("<p>A <b>bold</b> word.</p>", 3000);
+    const std::string mark = settings("Messages_UAC_Plain");
+    auto bold = [](QTextDocument* document) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() == QFont::Bold) return true;
+        return false;
+    };
+    bool hadBold = false;
+    QString last, cutLine;
+    auto inspect = [&](QTextDocument* document) {
+        hadBold = bold(document);
+        last = document->lastBlock().text();
+        cutLine = UFormUMessage->findChild<QLabel*>("Label1")->text();
+    };
+    WriteFile(settings("Messages.ini"), page + "\r\n");
+    {
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 200);
+        EXPECT_EQ(Show("Button2", inspect).windows, 1);
+    }
+    EXPECT_TRUE(hadBold);
+    EXPECT_EQ(last, cutLine) << "cut where the budget was spent";
+    EXPECT_TRUE(FileExists(mark));
+    EXPECT_TRUE(FileExists(settings("Messages_UAC.html")));
+
+    // Within the budget (a clock that stands still), as plain text, at every later start.
+    for (int start = 0; start < 2; ++start) {
+        const testsupport::SteppedCpuClock clock(0);
+        const Shown shown = Show("Button2", inspect);
+        EXPECT_EQ(shown.windows, 1);
+        EXPECT_FALSE(hadBold) << "plain text";
+        EXPECT_EQ(last, "A bold word.") << "to its end";
+        EXPECT_TRUE(FileExists(mark));
+    }
+
+    // Plain text that spends the budget too is shown once, and the page goes with its mark.
+    {
+        const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 200);
+        EXPECT_EQ(Show("Button2", inspect).windows, 1);
+    }
+    EXPECT_FALSE(hadBold);
+    EXPECT_EQ(last, cutLine);
+    EXPECT_FALSE(FileExists(settings("Messages_UAC.html")));
+    EXPECT_FALSE(FileExists(mark));
+    EXPECT_EQ(Show().windows, 0);
+
+    // A new page is shown as written, whatever the mark of the last one said.
+    WriteFile(settings("Messages_UAC.html"), page + "\r\n");
+    WriteFile(mark, "");
+    WriteFile(settings("Messages.ini"), "<p>A <b>new</b> page.</p>\r\n");
+    const testsupport::SteppedCpuClock clock(0);
+    EXPECT_EQ(Show("Button2", inspect).windows, 1);
+    EXPECT_TRUE(hadBold);
+    EXPECT_FALSE(FileExists(mark));
+    EXPECT_TRUE(errorCodes.codes.empty());
 }
 
 // Pages a developer writes still look as written after the rebuild.

@@ -92,6 +92,45 @@ TEST_P(MessagesRun, HostilePagesNeitherBlockNorFreezeAStart) {
     }
 }
 
+// One page of each costly family, up to the 1 MiB a page may have, at a start in mode 0 and at the
+// next one in mode 1 (the settings window follows): the message window comes up and the start ends
+// both times, whether the first showing spent the page's budget (the next start shows its plain
+// text) or not.
+TEST_P(MessagesRun, CostlyPagesComeUpAtTheFirstStartAndTheNext) {
+    std::string names, pictures, alternating, deep;
+    for (int i = 0; i < 50000; ++i) names += " a" + std::to_string(i);
+    for (int i = 0; i < 19990; ++i) pictures += "<img>";
+    for (int i = 0; i < 26; ++i) {
+        alternating += "<p>";
+        for (int j = 0; j < 9995; ++j)
+            alternating +=
+                "\xe0\xb8\x81"
+                "a";  // a Thai and a Latin letter
+        alternating += "</p>";
+    }
+    for (int i = 0; i < 300; ++i) deep += "<div>";
+    const std::vector<std::string> pages{
+        "<p>before</p><p" + names + ">x</p>",
+        "<p>" + pictures + "</p>",
+        alternating,
+        deep + "deep text",
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page.substr(0, 30));
+        ASSERT_LE(page.size(), 1024u * 1024u);
+        WriteFile(settings("MessagesEng.ini"), page + "\r\n");
+        for (const char* mode : {"0", "1"}) {
+            SCOPED_TRACE(std::string("mode ") + mode);
+            const ProcessResult result =
+                Start({mode, "Prog", "2.0", "English", "", "", ""},
+                      std::string(mode) == "0" ? "Button2" : "Button2,ButtonCancel", {{"KESTRUNE_INTERNET", "1"}});
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(shownWindow(), "UFormUMessage");
+            EXPECT_FALSE(FileExists(settings("MessagesEng_UAC_Showing"))) << "the page painted";
+        }
+    }
+}
+
 // A start killed while its page is shown leaves the page's mark; the next start drops the page and
 // shows no window, and so does every start after it.
 TEST_P(MessagesRun, APageThatStoppedAStartIsDroppedByTheNext) {
