@@ -9,6 +9,7 @@
 #include "checks/AgentResults.h"
 #include "checks/CallerIcon.h"
 #include "checks/UMessages.h"
+#include "errors/ReportMail.h"
 #include "foundation/SafePageDocument.h"
 #include "foundation/ShellOpen.h"
 #include "foundation/URegInA.h"
@@ -98,9 +99,11 @@ void TUFormUMessage::FormCreate() {
         MessagePageLoading = true;
         CaptureFormTexts(0, this);
         TranslateForm(0, this);
-        setWindowTitle(QString::fromStdString(CallingProgramName));
+        // A caller on Windows names itself in Windows-1251: shown as the mail shows it.
+        const std::string caller = CallerTextAsUtf8(CallingProgramName);
+        setWindowTitle(QString::fromStdString(caller));
         ui_->Panel1->setText(
-            QString::fromStdString(FillPlaceholders(ui_->Panel1->text().toStdString(), {CallingProgramName}, "s")));
+            QString::fromStdString(FillPlaceholders(ui_->Panel1->text().toStdString(), {caller}, "s")));
         const QPixmap picture = CallerIconPixmap(48);
         if (!picture.isNull()) ui_->Image1->setPixmap(picture);
         // The page is markup from the network: shown without loading anything it names. A page

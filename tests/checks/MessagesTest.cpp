@@ -72,6 +72,7 @@ int TableNesting(QTextFrame* frame) {
 
 struct Shown {
     int windows = 0;
+    QString title;
     QString caption;
     QString page;
     int tables = -1;    // table nesting of the shown document
@@ -111,6 +112,7 @@ protected:
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             if (auto* form = qobject_cast<TUFormUMessage*>(QApplication::activeModalWidget())) {
                 ++shown.windows;
+                shown.title = form->windowTitle();
                 shown.caption = form->findChild<QLabel*>("Panel1")->text();
                 const QTextBrowser* pane = form->findChild<QTextBrowser*>("NTCWebBrowser1");
                 shown.page = pane->toPlainText();
@@ -161,6 +163,18 @@ TEST_P(MessagesTest, APageIsShownUntilSilencedAndANewOneAgain) {
     EXPECT_EQ(second.page, "Second message");
     EXPECT_EQ(Show().windows, 1) << "and \"remind later\" reminds";
     EXPECT_TRUE(errorCodes.codes.empty());
+}
+
+// A calling program on Windows passes its name in Windows-1251: the window reads it as the report
+// mail does.
+TEST_P(MessagesTest, ACallerNameInWindows1251ReadsAsTheMailReadsIt) {
+    CallingProgramName = "\xca\xe5\xf1\xf2\xf0\xfe\xed";  // "Кестрюн"
+    Publish("1", kRussianPage, kEnglishPage);
+    Fetch();
+    const Shown shown = Show();
+    EXPECT_EQ(shown.windows, 1);
+    EXPECT_EQ(shown.title, QString::fromUtf8("Кестрюн"));
+    EXPECT_EQ(shown.caption, QString::fromUtf8("Сообщение от разработчиков Кестрюн"));
 }
 
 // Pages that fail on their way store nothing and show nothing; the check is not due again at once.
