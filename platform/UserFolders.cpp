@@ -41,6 +41,20 @@ std::string AccountHome() {
 // replaced by one that others could reach.
 std::string NowhereFolder() { return "/dev/null/kestrune-" + std::to_string(geteuid()); }
 
+// Whether anyone but this user and root could make a folder at a path where none stands: the
+// nearest folder above it that exists is another user's, or its group or others may write to it.
+bool OthersMayMakeFolderAt(const std::string& path) {
+    std::string above = WithoutTrailingSlash(path);
+    while (above != "/" && above != ".") {
+        const std::size_t slash = above.rfind('/');
+        above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+        struct stat st {};
+        if (stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return (st.st_uid != geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    }
+    return true;  // not even the top could be looked at
+}
+
 // The home folder, or the private fallback when there is none.
 std::string HomeOrFallback() {
     const std::string home = HomeFolder();
@@ -78,14 +92,19 @@ std::string PrivateFallbackFolder() {
 
 std::string PrivateTempFolder(const std::string& temp) {
     const std::string native = NativePath(temp);
+    if (native.empty()) return temp;
     struct stat st {};
-    if (native.empty() || stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return temp;
     const uid_t self = geteuid();
-    if (st.st_uid == self && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return temp;
     std::string folder;
-    // Without the sticky bit (or in a sticky folder of another ordinary user) anyone who may write
-    // there could rename this user's folder away and put one of their own in its place.
-    if ((st.st_mode & S_ISVTX) && (st.st_uid == self || st.st_uid == 0)) folder = PrivateFolderIn(native);
+    if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        // No folder yet: one that another user may make there later in the run would be theirs.
+        if (!OthersMayMakeFolderAt(native)) return temp;
+    } else {
+        if (st.st_uid == self && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return temp;
+        // Without the sticky bit (or in a sticky folder of another ordinary user) anyone who may
+        // write there could rename this user's folder away and put one of their own in its place.
+        if ((st.st_mode & S_ISVTX) && (st.st_uid == self || st.st_uid == 0)) folder = PrivateFolderIn(native);
+    }
     if (folder.empty() && CreateDirectories(UserCacheFolder())) folder = PrivateFolderIn(UserCacheFolder());
     return folder.empty() ? NowhereFolder() : folder;
 }

@@ -41,13 +41,15 @@ std::string PrivateFolderIn(const std::string& base);
 // this user that others can neither enter nor write.
 bool MakePrivateFolder(const std::string& folder);
 
-// The folder for this user's files in TEMP (separators "\\" or "/"): TEMP itself when it is no
-// folder, or a folder of this user that nobody else may write to. Otherwise a file of a fixed name
-// there could be anyone's, and the answer is the private "kestrune-<uid>" in TEMP (PrivateFolderIn)
-// when TEMP is a sticky folder of this user or of root (as /tmp), where nobody else may rename it;
-// else, or when that name is taken (a link, a file, a foreign or open folder), the one in the
-// user's cache folder; failing both, "/dev/null/kestrune-<uid>". An answer given back as TEMP
-// answers itself, so the agent, given the program's answer, keeps it.
+// The folder for this user's files in TEMP (separators "\\" or "/"): TEMP itself when it is a
+// folder of this user that nobody else may write to, or no folder where nobody but this user or
+// root could make one (the nearest folder above it is theirs and closed to others). Otherwise a
+// file of a fixed name there could be anyone's, and the answer is the private "kestrune-<uid>" in
+// TEMP (PrivateFolderIn) when TEMP is a sticky folder of this user or of root (as /tmp), where
+// nobody else may rename it; else (no folder, or when that name is taken: a link, a file, a
+// foreign or open folder), the one in the user's cache folder; failing both,
+// "/dev/null/kestrune-<uid>". An answer given back as TEMP answers itself, so the agent, given the
+// program's answer, keeps it.
 std::string PrivateTempFolder(const std::string& temp);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is absolute and a real folder of this user;

@@ -98,6 +98,23 @@ TEST_F(SpecialFolders, ATempOthersMayWriteToGivesAFolderOfThisUserAlone) {
         {"a folder of this user closed to writers", false,
          [&](const std::string& t, const std::string&) { folder(t, 0755, geteuid()); }, Answer::Temp},
         {"no folder at all", false, [](const std::string&, const std::string&) {}, Answer::Temp},
+        // Whoever may make it later in the run would own what the program takes for its own.
+        {"no folder yet, in a folder others may write to", false,
+         [](const std::string& t, const std::string&) {
+             ASSERT_EQ(chmod(t.substr(0, t.rfind('/')).c_str(), 01777), 0);
+         },
+         Answer::OwnInCache},
+        {"no folder yet, in another user's folder", true,
+         [](const std::string& t, const std::string&) {
+             ASSERT_EQ(chown(t.substr(0, t.rfind('/')).c_str(), 65534, 65534), 0);
+         },
+         Answer::OwnInCache},
+        {"a file of this user's in a folder others may write to", false,
+         [](const std::string& t, const std::string&) {
+             ASSERT_EQ(chmod(t.substr(0, t.rfind('/')).c_str(), 01777), 0);
+             testsupport::WriteFile(t, "");
+         },
+         Answer::OwnInCache},
         {"sticky and open to all, as /tmp", false,
          [&](const std::string& t, const std::string&) { folder(t, 01777, geteuid()); }, Answer::OwnInTemp},
         {"open to all without the sticky bit", false,
