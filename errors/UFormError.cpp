@@ -344,10 +344,10 @@ void TUFormError::closeEvent(QCloseEvent* event) {
 }
 
 void TUFormError::keyPressEvent(QKeyEvent* event) {
-    // The window has no cancel button. Where closing it is the user's choice, Esc does what the
-    // window manager's close does: on the error page it ignores the failure; the caller's report
-    // page, whose only button is Send, it closes without a mail at any time, for a user who does
-    // not want the report (the user's and the computer's names are in it) to go out.
+    // The error and report pages have no cancel button. Where closing is the user's choice, Esc
+    // does what the window manager's close does: on the error page it ignores the failure; the
+    // caller's report page, whose only button is Send, it closes without a mail at any time, for a
+    // user who does not want the report (the user's and the computer's names are in it) to go out.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         Quietly([&] {
