@@ -146,7 +146,9 @@ void TFormKestrune::FormCreate(const std::vector<std::string>& params) {
                 return;
             }
             // The copy's mode as the settings location finds it, before this start forces
-            // Application Data.
+            // Application Data: a program folder that cannot be written keeps nothing beside the
+            // program.
+            MustSetFilesInAppData = IsProgramFolderReadOnly();
             DetectSettingsInAppData("");
             const bool programFolderMode = !UseAppData;
             MustSetFilesInAppData = true;

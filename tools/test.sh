@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test, then every test program again with its cases shuffled;
-# then builds and runs the tests again under AddressSanitizer and UndefinedBehaviorSanitizer. The tests start the servers they need (SMTPS, HTTP) on 127.0.0.1.
+# Installs, checks the sources' style, builds and runs every test, then every test program again
+# with its cases shuffled; then builds and runs the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then runs every fuzzer for a short while. The tests start the
+# servers they need (SMTPS, HTTP) on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh

@@ -261,6 +261,37 @@ TEST_F(ProgramStart, UninstallDeletesOnlyTheNamedProgramsFolder) {
     }
 }
 
+// A copy in Application Data mode keeps nothing beside the program: an uninstall that finds no
+// folder under Application Data must not send the user to a settings folder beside the program.
+TEST_F(ProgramStart, AnUninstallInApplicationDataModeNamesNoSettingsBesideTheProgram) {
+    const std::string line =
+        "KV.Kestrune: uninstall removes nothing: the program \"Prog\" has no folder under "
+        "Application Data (\"" +
+        productFolder() + "/Prog\").";
+    struct Row {
+        const char* label;
+        std::function<void()> arrange;
+    };
+    const std::vector<Row> rows{
+        {"product folder that holds UAUSettings.ini", [&] { WriteFile(productFolder() + "/UAUSettings.ini", ""); }},
+        // The write probe of the program folder fails where its Resource folder cannot be made.
+        {"program folder that cannot be written",
+         [&] {
+             fs::remove(productFolder() + "/UAUSettings.ini");
+             fs::remove_all(app() + "/Resource");
+             WriteFile(app() + "/Resource", "");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        row.arrange();
+        const ProcessResult result = Start({"uninstall", "Prog"});
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ProgramLines(result.err), std::vector<std::string>{line}) << result.err;
+    }
+}
+
 TEST_F(ProgramStart, QtOptionsAreOrdinaryParameters) {
     // "-platform" is the calling program's name here, not an option for Qt to swallow.
     MakeProgramFolder("-platform");
