@@ -4,6 +4,7 @@
 // demand and fed in pieces.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScopeGuard>
@@ -587,6 +588,25 @@ TEST(PageBudget, TheLayoutIsCutWhereTheBudgetIsSpent) {
             EXPECT_EQ(laidOut(*document), 5000);
         }
     }
+}
+
+// The pane is given the page at its own width: a document without one would be laid out whole,
+// each block on one line, when the pane takes it, outside the budget that the layout keeps to.
+TEST(PageBudget, ThePaneTakesThePageAtItsWidth) {
+    QTextBrowser pane;
+    pane.resize(654, 384);
+    pane.show();
+    auto* document = new SafePageDocument(&pane);
+    document->SetPage(Repeated("<p>" + Repeated("word ", 900) + "</p>", 2));
+    qreal widest = 0;
+    QObject::connect(document, &QTextDocument::documentLayoutChanged, [&] {
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                         [&](const QSizeF& size) { widest = std::max(widest, size.width()); });
+    });
+    document->ShowIn(&pane);
+    ASSERT_EQ(pane.document(), document);
+    EXPECT_GT(widest, 0);
+    EXPECT_LE(widest, pane.width());
 }
 
 // Text from outside as plain text: the page's run limits and caps, under the budget.
