@@ -107,7 +107,10 @@ Part ReadPart(const PageParserFunctions& parser, std::string_view page, const Pa
         return tag.Through(page, fed - waiting, end) <= kMaxPageTagWork;
     };
     std::size_t fed = 0;
-    while (fed < page.size() && context->instate != XML_PARSER_EOF) {
+    // Past its depth limit the parser builds no more of the tree, yet goes on through whatever it
+    // is handed: the reading of this part ends there.
+    auto readsOn = [&] { return context->instate != XML_PARSER_EOF && reading.stoppedAt < 0; };
+    while (fed < page.size() && readsOn()) {
         const std::size_t end = PieceEnd(page, fed, context->instate == XML_PARSER_START_TAG);
         // The first piece is always read: a page shows at least its beginning.
         if ((fed > 0 && budget.Spent(kPageReadShare)) || !mayTake(fed, end)) {
@@ -118,7 +121,7 @@ Part ReadPart(const PageParserFunctions& parser, std::string_view page, const Pa
         fed = end;
     }
     // The end of the page lets the parser finish the tag it waits at, if it may.
-    if (!part.cut && context->instate != XML_PARSER_EOF) {
+    if (!part.cut && readsOn()) {
         if (mayTake(fed, fed)) parser.parseChunk(context, nullptr, 0, 1);
         else part.cut = true;
     }

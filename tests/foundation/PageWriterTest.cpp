@@ -495,6 +495,13 @@ TEST(PageReader, APageDeeperThanTheParserReadsIsShownToItsEnd) {
             if (!block.trimmed().isEmpty()) shown.push_back(block.trimmed());
         EXPECT_EQ(shown, c.blocks);
     }
+    // Each part of such a page is read once: the parser that stopped is handed nothing more, so the
+    // 78 parts of this one take some 80 readings of the clock, not one for every piece of the rest
+    // of the page behind each of them (some 600: past the reading's share of 300 here).
+    const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 900);
+    const Written deep = Write(Repeated("<b>", 20000) + "bold", {}, kPageBudgetSeconds);
+    EXPECT_FALSE(deep.shown.cut);
+    EXPECT_EQ(deep.text.trimmed(), "bold");
 }
 
 // The reading stops where its share of the budget is spent, the writing where its share is: what
