@@ -70,6 +70,28 @@ private:
     long long names_ = 0;
 };
 
+// The page without the characters the parser reports as not allowed: U+FFFE and U+FFFF, and the
+// control characters but tab and line ends (a form feed and a vertical tab, blanks to a page,
+// become spaces).
+std::string AllowedCharacters(std::string_view page) {
+    std::string allowed;
+    allowed.reserve(page.size());
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const auto c = static_cast<unsigned char>(page[i]);
+        if (c == 0xEF && i + 2 < page.size() && static_cast<unsigned char>(page[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(page[i + 2]) & 0xFE) == 0xBE) {
+            i += 2;
+            continue;
+        }
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            if (c == '\f' || c == '\v') allowed += ' ';
+            continue;
+        }
+        allowed += static_cast<char>(c);
+    }
+    return allowed;
+}
+
 // Where the piece from `from` ends (see kPagePieceBytes).
 std::size_t PieceEnd(std::string_view page, std::size_t from, bool atStartTag) {
     const std::size_t last = std::min(page.size(), from + kPagePieceBytes);
@@ -161,9 +183,11 @@ PageTrees::~PageTrees() {
         if (tree) parser_.freeDoc(tree);
 }
 
-void ReadPageTrees(std::string_view page, const PageBudget& budget, PageTrees& read) {
+void ReadPageTrees(std::string_view bytes, const PageBudget& budget, PageTrees& read) {
     // The parser's own offsets are ints.
-    if (page.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) page = page.substr(0, 0);
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+    const std::string allowed = AllowedCharacters(bytes);
+    std::string_view page = allowed;
     while (!page.empty()) {
         if (!read.trees.empty() && budget.Spent(kPageReadShare)) {
             read.cut = true;

@@ -10,7 +10,10 @@
 // appends each to the end of the tag's list, so a tag costs about its names times its bytes. Before
 // each piece the reader counts what the parser will then have of the tag it waits at, and stops
 // when that passes kMaxPageTagWork, measured to parse in 12-19 ms (bench/checks,
-// --benchmark_filter=PageBlockCapStartTag); a piece holds no more than that by itself.
+// --benchmark_filter=PageBlockCapStartTag); a piece holds no more than that by itself. The
+// characters the parser reports as not allowed (noncharacters, control characters but tab and line
+// ends) cost a report each wherever they stand, in a comment or a script too, and no page shows
+// them: the reader hands the parser none.
 //
 // The parser reads no deeper than 256 open elements (lifting that limit makes its cost grow with
 // the square of the nesting) and then stops reading. The reader starts it anew behind the element

@@ -471,6 +471,30 @@ TEST(PageReader, ATagTooCostlyToParseCutsThePage) {
     EXPECT_EQ(long_.blocks.back(), "after");
 }
 
+// The characters the parser reports as not allowed cost a report each wherever they stand, and no
+// page shows them: the parser is handed none (a form feed and a vertical tab as blanks).
+TEST(PageReader, TheParserIsHandedNoCharacterItReports) {
+    const QByteArray page = QString("<p>a" + QString(QChar(0xFFFE)) + "b" + QChar(0xFFFF) + "c" + QChar(0x1) + "d" +
+                                    QChar(0xC) + "e" + QChar(0xB) + "f\tg</p><!--" + QChar(0xFFFE) + "-->")
+                                .toUtf8();
+    const PageParser parser = LoadPageParser();
+    ASSERT_NE(parser.functions, nullptr);
+    PageTrees read(*parser.functions);
+    ReadPageTrees(std::string_view(page.constData(), static_cast<std::size_t>(page.size())), PageBudget(kAmpleBudget),
+                  read);
+    ASSERT_EQ(read.trees.size(), 1u);
+    QByteArray text;
+    std::function<void(const xmlNode*)> collect = [&](const xmlNode* node) {
+        for (; node; node = node->next) {
+            if (node->content && (node->type == XML_TEXT_NODE || node->type == XML_COMMENT_NODE))
+                text += reinterpret_cast<const char*>(node->content);
+            collect(node->children);
+        }
+    };
+    collect(read.trees.front()->children);
+    EXPECT_EQ(QString::fromUtf8(text), "abcd e f\tg");
+}
+
 // The parser reads no deeper than its limit; what follows the element it stopped at is read anew
 // and shown as plain text behind what was read, never an empty page.
 TEST(PageReader, APageDeeperThanTheParserReadsIsShownToItsEnd) {
