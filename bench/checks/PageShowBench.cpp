@@ -228,9 +228,16 @@ void BM_PageBlockCap(benchmark::State& state) {
 }
 BENCHMARK(BM_PageBlockCap)->DenseRange(0, std::size(kCaps) - 1)->Unit(benchmark::kMillisecond);
 
-// The reader's bound on one start tag: names times bytes at kMaxPageTagWork, the names as short
-// (and so as many) as distinct lower-case names can be; the parse of that one tag.
-void BM_PageBlockCapStartTag(benchmark::State& state) {
+// The reader's bounds on what the parser parses at once, each met by the costliest markup: one
+// start tag at kMaxPageTagWork (names times bytes, the names as short, and so as many, as distinct
+// lower-case names can be), and kMaxPagePendingReferences of "&" that start no reference, in one
+// attribute value and in one run of text.
+QByteArray AtTheReadersBound(int which) {
+    if (which > 0) {
+        const std::string references(static_cast<std::size_t>(kMaxPagePendingReferences), '&');
+        return QByteArray::fromStdString(which == 1 ? "<p title=\"" + references + "\">x</p>"
+                                                    : "<p>" + references + "</p>");
+    }
     QString tag = "<p";
     long long names = 0;
     while (true) {
@@ -241,18 +248,27 @@ void BM_PageBlockCapStartTag(benchmark::State& state) {
         tag += u' ' + name;
         ++names;
     }
-    const QByteArray page = (tag + ">x</p>").toUtf8();
+    return (tag + ">x</p>").toUtf8();
+}
+
+void BM_PageBlockCapStartTag(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const QByteArray page = AtTheReadersBound(which);
     const PageParser parser = LoadPageParser();
+    bool cut = false;
     for (auto _ : state) {
         PageTrees read(*parser.functions);
         ReadPageTrees(std::string_view(page.constData(), static_cast<std::size_t>(page.size())), PageBudget(), read);
-        benchmark::DoNotOptimize(read.trees.size());
+        cut = read.cut;
     }
-    state.SetLabel("one start tag at the bound of names times bytes");
-    state.counters["names"] = static_cast<double>(names);
+    const char* const labels[] = {"one start tag at the bound of names times bytes",
+                                  "references at their bound in one attribute value",
+                                  "references at their bound in one run of text"};
+    state.SetLabel(labels[which]);
     state.counters["bytes"] = page.size();
+    state.counters["cut"] = cut ? 1 : 0;
 }
-BENCHMARK(BM_PageBlockCapStartTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBlockCapStartTag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The allowlist's elements, each as the markup that opens and closes it around what it holds.
 struct Element {

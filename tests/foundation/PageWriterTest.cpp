@@ -471,6 +471,55 @@ TEST(PageReader, ATagTooCostlyToParseCutsThePage) {
     EXPECT_EQ(long_.blocks.back(), "after");
 }
 
+// What the parser parses at once, however many pieces it came in (a start tag, the text up to the
+// next "<"), is handed to it only within bounds: the tag's names as the parser reads them times
+// its bytes, and the references ("&") of either. A quoted value holds no names, however long.
+TEST(PageReader, WhatTheParserParsesAtOnceIsWithinBounds) {
+    auto names = [](int count, const QString& between) {
+        QString names;
+        for (int i = 0; i < count; ++i) {
+            QString code;
+            for (int k = i, n = 0; n < 4; ++n, k /= 26) code.prepend(QChar(u'a' + k % 26));
+            names += QString(96, 'a') + code + between;
+        }
+        return names;
+    };
+    QString base64;
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 600000; ++i) base64 += alphabet[(i * 37) % 64];
+    struct Case {
+        const char* name;
+        QString markup;
+        bool cut;
+    };
+    const std::vector<Case> cases{
+        // The parser reads a name of at most 100 characters: a longer run is many names.
+        {"names of 100 letters one after another", "<p " + names(3000, "") + ">x</p>", true},
+        {"a picture's address of 600 KB", "<p><img src=\"data:image/png;base64," + base64 + "\" alt=\"x\"></p>", false},
+        {"a value of words", "<p title=\"" + names(3000, " ") + "\">x</p>", false},
+        // Quotes where the parser reads no value.
+        {"names behind a quote the parser skips", "<p !=\" " + names(3000, " ") + "\">x</p>", true},
+        {"names behind an equals sign after the element's name", "<p=\" " + names(3000, " ") + "\">x</p>", true},
+        {"names right behind a value", "<p \"x a=\"v\"" + names(3000, "") + "\">x</p>", true},
+        {"references in a value", "<p title=\"" + QString(100000, '&') + "\">x</p>", true},
+        {"references in a run of text", "<p>" + QString(100000, '&') + "</p>", true},
+        {"references within their bound", "<p>" + Repeated("&amp; ", 30000) + "</p>", false},
+    };
+    PageWriting how;
+    how.cutLine = "The rest is not shown.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written written = Write("<p>before</p>" + c.markup + "<p>after</p>", how);
+        EXPECT_EQ(written.shown.cut, c.cut);
+        ASSERT_FALSE(written.blocks.empty());
+        EXPECT_EQ(written.blocks.front(), "before");
+        EXPECT_EQ(written.blocks.back(), c.cut ? "The rest is not shown." : "after");
+        if (c.cut) {
+            EXPECT_EQ(written.blocks.size(), 2u);
+        }
+    }
+}
+
 // The characters the parser reports as not allowed cost a report each wherever they stand, and no
 // page shows them: the parser is handed none (a form feed and a vertical tab as blanks).
 TEST(PageReader, TheParserIsHandedNoCharacterItReports) {
