@@ -64,6 +64,24 @@ QString Nested(const QString& open, const QString& text) { return Repeated(open,
 // Paragraphs of two scripts letter by letter, each as long as the old paragraph bound.
 QString Alternating(const QString& letter) { return Repeated("<p>" + Times(letter + "a", 9995) + "</p>", kMiB); }
 
+// Distinct attribute names as long as the parser reads a name, with no blank between them.
+QString LongNames(int count) {
+    QString names;
+    for (int i = 0; i < count; ++i) {
+        QString code;
+        for (int k = i, n = 0; n < 4; ++n, k /= 26) code.prepend(QChar(u'a' + k % 26));
+        names += QString(96, 'a') + code;
+    }
+    return names;
+}
+
+QString Base64(int size) {
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString text;
+    for (int i = 0; i < size; ++i) text += alphabet[(i * 37) % 64];
+    return text;
+}
+
 QString SmallPage() {
     return "<h1>Version 3.0</h1><p>What is <b>new</b>: <a href=\"https://example.org\">the news</a>.</p>"
            "<ul><li>faster</li><li>smaller</li></ul>";
@@ -176,6 +194,14 @@ const Page kPages[] = {
     {"Latin and Cyrillic blocks the writer joins",
      [] { return Repeated("<div>" + Times(kCyrillic + "a", 20) + "</div>", kMiB); }},
     {"300 nested blocks", [] { return Times("<div>", 300) + "deep text" + Times("</div>", 300); }},
+    {"1 MiB nested 256 deep again and again", [] { return Repeated("<div>x", kMiB); }},
+    {"names of 100 letters one after another, 1 MiB", [] { return "<p " + LongNames(kMiB / 100) + ">x</p>"; }},
+    {"ampersands in one run of text, 1 MiB", [] { return "<p>" + QString(kMiB, '&'); }},
+    {"noncharacters in a comment, 1 MiB", [] { return "<p>a</p><!--" + Repeated(QChar(0xFFFE), kMiB) + "-->"; }},
+    {"a picture's address of 600 KB in base64",
+     [] { return "<p>a</p><img src=\"data:image/png;base64," + Base64(600000) + "\"><p>b</p>"; }},
+    {"Arabic letters and digits alternating, 1 MiB",
+     [] { return Repeated("<p>" + Times(kArabic + "1", 2400) + "</p>", kMiB); }},
     {"Thai alternating with Latin as plain text (past the table bound)",
      [] { return Table(1, 1, Table(1, 1, Table(1, 1, Table(1, 1, "deep")))) + Alternating(kThai); }},
 };
