@@ -44,7 +44,12 @@ void SafePageDocument::SetPage(const QString& html, std::map<QString, QByteArray
 }
 
 void SafePageDocument::ShowIn(QTextEdit* pane) {
-    if (pane->document() != this) pane->setDocument(this);
+    if (pane->document() != this) {
+        // A document without a width is laid out whole, every block on one line, by the pane that
+        // takes it: at the pane's width first, the pane lays out no more than its first screen.
+        setTextWidth(pane->viewport()->width());
+        pane->setDocument(this);
+    }
     LayOut();
 }
 

@@ -64,6 +64,24 @@ QString Nested(const QString& open, const QString& text) { return Repeated(open,
 // Paragraphs of two scripts letter by letter, each as long as the old paragraph bound.
 QString Alternating(const QString& letter) { return Repeated("<p>" + Times(letter + "a", 9995) + "</p>", kMiB); }
 
+// Distinct attribute names as long as the parser reads a name, with no blank between them.
+QString LongNames(int count) {
+    QString names;
+    for (int i = 0; i < count; ++i) {
+        QString code;
+        for (int k = i, n = 0; n < 4; ++n, k /= 26) code.prepend(QChar(u'a' + k % 26));
+        names += QString(96, 'a') + code;
+    }
+    return names;
+}
+
+QString Base64(int size) {
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString text;
+    for (int i = 0; i < size; ++i) text += alphabet[(i * 37) % 64];
+    return text;
+}
+
 QString SmallPage() {
     return "<h1>Version 3.0</h1><p>What is <b>new</b>: <a href=\"https://example.org\">the news</a>.</p>"
            "<ul><li>faster</li><li>smaller</li></ul>";
@@ -176,6 +194,14 @@ const Page kPages[] = {
     {"Latin and Cyrillic blocks the writer joins",
      [] { return Repeated("<div>" + Times(kCyrillic + "a", 20) + "</div>", kMiB); }},
     {"300 nested blocks", [] { return Times("<div>", 300) + "deep text" + Times("</div>", 300); }},
+    {"1 MiB nested 256 deep again and again", [] { return Repeated("<div>x", kMiB); }},
+    {"names of 100 letters one after another, 1 MiB", [] { return "<p " + LongNames(kMiB / 100) + ">x</p>"; }},
+    {"ampersands in one run of text, 1 MiB", [] { return "<p>" + QString(kMiB, '&'); }},
+    {"noncharacters in a comment, 1 MiB", [] { return "<p>a</p><!--" + Repeated(QChar(0xFFFE), kMiB) + "-->"; }},
+    {"a picture's address of 600 KB in base64",
+     [] { return "<p>a</p><img src=\"data:image/png;base64," + Base64(600000) + "\"><p>b</p>"; }},
+    {"Arabic letters and digits alternating, 1 MiB",
+     [] { return Repeated("<p>" + Times(kArabic + "1", 2400) + "</p>", kMiB); }},
     {"Thai alternating with Latin as plain text (past the table bound)",
      [] { return Table(1, 1, Table(1, 1, Table(1, 1, Table(1, 1, "deep")))) + Alternating(kThai); }},
 };
@@ -228,9 +254,16 @@ void BM_PageBlockCap(benchmark::State& state) {
 }
 BENCHMARK(BM_PageBlockCap)->DenseRange(0, std::size(kCaps) - 1)->Unit(benchmark::kMillisecond);
 
-// The reader's bound on one start tag: names times bytes at kMaxPageTagWork, the names as short
-// (and so as many) as distinct lower-case names can be; the parse of that one tag.
-void BM_PageBlockCapStartTag(benchmark::State& state) {
+// The reader's bounds on what the parser parses at once, each met by the costliest markup: one
+// start tag at kMaxPageTagWork (names times bytes, the names as short, and so as many, as distinct
+// lower-case names can be), and kMaxPagePendingReferences of "&" that start no reference, in one
+// attribute value and in one run of text.
+QByteArray AtTheReadersBound(int which) {
+    if (which > 0) {
+        const std::string references(static_cast<std::size_t>(kMaxPagePendingReferences), '&');
+        return QByteArray::fromStdString(which == 1 ? "<p title=\"" + references + "\">x</p>"
+                                                    : "<p>" + references + "</p>");
+    }
     QString tag = "<p";
     long long names = 0;
     while (true) {
@@ -241,18 +274,27 @@ void BM_PageBlockCapStartTag(benchmark::State& state) {
         tag += u' ' + name;
         ++names;
     }
-    const QByteArray page = (tag + ">x</p>").toUtf8();
+    return (tag + ">x</p>").toUtf8();
+}
+
+void BM_PageBlockCapStartTag(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const QByteArray page = AtTheReadersBound(which);
     const PageParser parser = LoadPageParser();
+    bool cut = false;
     for (auto _ : state) {
         PageTrees read(*parser.functions);
         ReadPageTrees(std::string_view(page.constData(), static_cast<std::size_t>(page.size())), PageBudget(), read);
-        benchmark::DoNotOptimize(read.trees.size());
+        cut = read.cut;
     }
-    state.SetLabel("one start tag at the bound of names times bytes");
-    state.counters["names"] = static_cast<double>(names);
+    const char* const labels[] = {"one start tag at the bound of names times bytes",
+                                  "references at their bound in one attribute value",
+                                  "references at their bound in one run of text"};
+    state.SetLabel(labels[which]);
     state.counters["bytes"] = page.size();
+    state.counters["cut"] = cut ? 1 : 0;
 }
-BENCHMARK(BM_PageBlockCapStartTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBlockCapStartTag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The allowlist's elements, each as the markup that opens and closes it around what it holds.
 struct Element {

@@ -4,6 +4,7 @@
 // demand and fed in pieces.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScopeGuard>
@@ -470,6 +471,79 @@ TEST(PageReader, ATagTooCostlyToParseCutsThePage) {
     EXPECT_EQ(long_.blocks.back(), "after");
 }
 
+// What the parser parses at once, however many pieces it came in (a start tag, the text up to the
+// next "<"), is handed to it only within bounds: the tag's names as the parser reads them times
+// its bytes, and the references ("&") of either. A quoted value holds no names, however long.
+TEST(PageReader, WhatTheParserParsesAtOnceIsWithinBounds) {
+    auto names = [](int count, const QString& between) {
+        QString names;
+        for (int i = 0; i < count; ++i) {
+            QString code;
+            for (int k = i, n = 0; n < 4; ++n, k /= 26) code.prepend(QChar(u'a' + k % 26));
+            names += QString(96, 'a') + code + between;
+        }
+        return names;
+    };
+    QString base64;
+    const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 600000; ++i) base64 += alphabet[(i * 37) % 64];
+    struct Case {
+        const char* name;
+        QString markup;
+        bool cut;
+    };
+    const std::vector<Case> cases{
+        // The parser reads a name of at most 100 characters: a longer run is many names.
+        {"names of 100 letters one after another", "<p " + names(3000, "") + ">x</p>", true},
+        {"a picture's address of 600 KB", "<p><img src=\"data:image/png;base64," + base64 + "\" alt=\"x\"></p>", false},
+        {"a value of words", "<p title=\"" + names(3000, " ") + "\">x</p>", false},
+        // Quotes where the parser reads no value.
+        {"names behind a quote the parser skips", "<p !=\" " + names(3000, " ") + "\">x</p>", true},
+        {"names behind an equals sign after the element's name", "<p=\" " + names(3000, " ") + "\">x</p>", true},
+        {"names right behind a value", "<p \"x a=\"v\"" + names(3000, "") + "\">x</p>", true},
+        {"references in a value", "<p title=\"" + QString(100000, '&') + "\">x</p>", true},
+        {"references in a run of text", "<p>" + QString(100000, '&') + "</p>", true},
+        {"references within their bound", "<p>" + Repeated("&amp; ", 30000) + "</p>", false},
+    };
+    PageWriting how;
+    how.cutLine = "The rest is not shown.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written written = Write("<p>before</p>" + c.markup + "<p>after</p>", how);
+        EXPECT_EQ(written.shown.cut, c.cut);
+        ASSERT_FALSE(written.blocks.empty());
+        EXPECT_EQ(written.blocks.front(), "before");
+        EXPECT_EQ(written.blocks.back(), c.cut ? "The rest is not shown." : "after");
+        if (c.cut) {
+            EXPECT_EQ(written.blocks.size(), 2u);
+        }
+    }
+}
+
+// The characters the parser reports as not allowed cost a report each wherever they stand, and no
+// page shows them: the parser is handed none (a form feed and a vertical tab as blanks).
+TEST(PageReader, TheParserIsHandedNoCharacterItReports) {
+    const QByteArray page = QString("<p>a" + QString(QChar(0xFFFE)) + "b" + QChar(0xFFFF) + "c" + QChar(0x1) + "d" +
+                                    QChar(0xC) + "e" + QChar(0xB) + "f\tg</p><!--" + QChar(0xFFFE) + "-->")
+                                .toUtf8();
+    const PageParser parser = LoadPageParser();
+    ASSERT_NE(parser.functions, nullptr);
+    PageTrees read(*parser.functions);
+    ReadPageTrees(std::string_view(page.constData(), static_cast<std::size_t>(page.size())), PageBudget(kAmpleBudget),
+                  read);
+    ASSERT_EQ(read.trees.size(), 1u);
+    QByteArray text;
+    std::function<void(const xmlNode*)> collect = [&](const xmlNode* node) {
+        for (; node; node = node->next) {
+            if (node->content && (node->type == XML_TEXT_NODE || node->type == XML_COMMENT_NODE))
+                text += reinterpret_cast<const char*>(node->content);
+            collect(node->children);
+        }
+    };
+    collect(read.trees.front()->children);
+    EXPECT_EQ(QString::fromUtf8(text), "abcd e f\tg");
+}
+
 // The parser reads no deeper than its limit; what follows the element it stopped at is read anew
 // and shown as plain text behind what was read, never an empty page.
 TEST(PageReader, APageDeeperThanTheParserReadsIsShownToItsEnd) {
@@ -494,6 +568,13 @@ TEST(PageReader, APageDeeperThanTheParserReadsIsShownToItsEnd) {
             if (!block.trimmed().isEmpty()) shown.push_back(block.trimmed());
         EXPECT_EQ(shown, c.blocks);
     }
+    // Each part of such a page is read once: the parser that stopped is handed nothing more, so the
+    // 78 parts of this one take some 80 readings of the clock, not one for every piece of the rest
+    // of the page behind each of them (some 600: past the reading's share of 300 here).
+    const testsupport::SteppedCpuClock clock(kPageBudgetSeconds / 900);
+    const Written deep = Write(Repeated("<b>", 20000) + "bold", {}, kPageBudgetSeconds);
+    EXPECT_FALSE(deep.shown.cut);
+    EXPECT_EQ(deep.text.trimmed(), "bold");
 }
 
 // The reading stops where its share of the budget is spent, the writing where its share is: what
@@ -587,6 +668,25 @@ TEST(PageBudget, TheLayoutIsCutWhereTheBudgetIsSpent) {
             EXPECT_EQ(laidOut(*document), 5000);
         }
     }
+}
+
+// The pane is given the page at its own width: a document without one would be laid out whole,
+// each block on one line, when the pane takes it, outside the budget that the layout keeps to.
+TEST(PageBudget, ThePaneTakesThePageAtItsWidth) {
+    QTextBrowser pane;
+    pane.resize(654, 384);
+    pane.show();
+    auto* document = new SafePageDocument(&pane);
+    document->SetPage(Repeated("<p>" + Repeated("word ", 900) + "</p>", 2));
+    qreal widest = 0;
+    QObject::connect(document, &QTextDocument::documentLayoutChanged, [&] {
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                         [&](const QSizeF& size) { widest = std::max(widest, size.width()); });
+    });
+    document->ShowIn(&pane);
+    ASSERT_EQ(pane.document(), document);
+    EXPECT_GT(widest, 0);
+    EXPECT_LE(widest, pane.width());
 }
 
 // Text from outside as plain text: the page's run limits and caps, under the budget.
